@@ -1,0 +1,15 @@
+#pragma once
+// Everything of the rules core and the game records in one include.
+#include "chess/AnyCodable.h"
+#include "chess/ChessBoard.h"
+#include "chess/ChessError.h"
+#include "chess/ChessGame.h"
+#include "chess/ChessMove.h"
+#include "chess/ChessPosition.h"
+#include "chess/ChessTypes.h"
+#include "chess/Coding.h"
+#include "chess/CompactGameData.h"
+#include "chess/GameMetadata.h"
+#include "chess/PGNDate.h"
+#include "chess/Perft.h"
+#include "chess/Uuid.h"
