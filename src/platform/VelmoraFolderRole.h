@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/VelmoraDirectory.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace velmora {
+
+class UserDefaults;
+
+enum class VelmoraFolderRole {
+    databases,
+    twicOpeningSplits,
+    twicWhitePlayerSplits,
+    twicBlackPlayerSplits,
+    openingRepertoire,
+    blackRepertoire,
+    whiteRepertoire,
+    backups,
+    motifs,
+    videos,
+    pdfs,
+    prepare,
+    puzzles,
+    settings,
+    engines,
+};
+
+// The side that owns a repertoire (the chess core's colour, kept local to stay below it).
+enum class RepertoireSide { white, black };
+
+namespace FolderRoles {
+
+const std::array<VelmoraFolderRole, 15>& allRoles();
+// Settings page groups.
+const std::array<VelmoraFolderRole, 13>& workspaceRoles();
+const std::array<VelmoraFolderRole, 2>& repertoireOwnershipRoles();
+
+QString rawValue(VelmoraFolderRole role);
+std::optional<VelmoraFolderRole> fromRawValue(const QString& raw);
+QString title(VelmoraFolderRole role);
+QString description(VelmoraFolderRole role);
+std::optional<VelmoraDirectory> fallbackDirectory(VelmoraFolderRole role);
+// "velmora.folder." + raw value + ".path".
+QString defaultsKey(VelmoraFolderRole role);
+// "No configured folder for " + title + "."
+QString noConfiguredFolderMessage(VelmoraFolderRole role);
+
+// Reads and writes the application's UserDefaults::standard().
+std::optional<QString> configuredVelmoraFolderPath(VelmoraFolderRole role);
+void setConfiguredVelmoraFolderPath(const std::optional<QString>& path, VelmoraFolderRole role);
+
+// The folder used for the role, created when missing. Fails (none, error set) when it cannot be
+// created, or for a side-specific repertoire role without a configured folder.
+std::optional<QString> effectiveVelmoraFolderURL(VelmoraFolderRole role, QString* error = nullptr);
+
+std::optional<QString> preferredRepertoireDirectory(std::optional<RepertoireSide> side);
+std::optional<RepertoireSide> associatedRepertoireSide(const QString& filePath, bool allowFilenameFallback);
+QStringList openingBookSearchDirectories();
+
+// Symbolic links resolved (also for paths that do not exist yet), "." and ".." removed.
+QString normalizedPath(const QString& path);
+bool isDescendant(const QString& path, const QString& folder);
+
+// Backups of repertoire tree files: <backups>/OTB/<mirrored path>, "<name>.<yyyyMMdd-HHmmss>.bak".
+QString otbBackupDirectory(const QString& treeFilePath);
+QString otbBackupURL(const QString& treeFilePath, const QDateTime& date);
+
+} // namespace FolderRoles
+
+} // namespace velmora
