@@ -1,0 +1,1 @@
+#include "pgn/StatsVisitor.h"
