@@ -6,6 +6,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QMap>
@@ -28,6 +29,8 @@ struct MemoryKeychainBackend::Impl {
     mutable std::mutex mutex;
     QMap<QPair<QString, QString>, QByteArray> items;
 };
+
+MemoryKeychainBackend::MemoryKeychainBackend() : impl_(std::make_shared<Impl>()) {}
 
 KeychainBackend::ReadResult MemoryKeychainBackend::read(const QString& service, const QString& account, bool) {
     std::lock_guard lock(impl_->mutex);
@@ -138,7 +141,19 @@ public:
     }
 
 private:
-    bool fellBack() const { return fellBack_.load(); }
+    bool fellBack() {
+        if (fellBack_.load()) return true;
+        // The secret service lives on the session bus; without one there is nothing to ask.
+        static const bool hasSessionBus = [] {
+            if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+            const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+            return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+        }();
+        if (!hasSessionBus && !fellBack_.exchange(true))
+            VLOG_ERROR(Log::Category::Service,
+                       "[Keychain] No secret service is running; secrets are kept in memory for this session only");
+        return fellBack_.load();
+    }
     bool noBackend() {
         if (!QtKeychainBackend::lastReportedNoBackend()) return false;
         if (!fellBack_.exchange(true))

@@ -55,6 +55,7 @@ public:
 // Secrets kept in process memory only: tests, and machines without a secret service.
 class MemoryKeychainBackend final : public KeychainBackend {
 public:
+    MemoryKeychainBackend();
     ReadResult read(const QString& service, const QString& account, bool allowUI) override;
     WriteResult write(const QString& service, const QString& account, const QByteArray& data) override;
     WriteResult remove(const QString& service, const QString& account) override;
@@ -63,7 +64,7 @@ public:
 
 private:
     struct Impl;
-    std::shared_ptr<Impl> impl_ = std::make_shared<Impl>();
+    std::shared_ptr<Impl> impl_;
 };
 
 // The desktop secret service through QtKeychain; never falls back to a plain file.
