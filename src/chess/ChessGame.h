@@ -37,7 +37,7 @@ struct ChessGame {
     std::string white;
     std::string black;
     GameResult result = GameResult::ongoing;
-    Instant date = std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
+    Instant date = instantNow();
     std::optional<std::string> event;
     std::optional<std::string> site;
     std::optional<std::string> round;

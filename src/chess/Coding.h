@@ -12,8 +12,10 @@ namespace velmora {
 // Keys come out in the order the records list their fields.
 using JSON = nlohmann::ordered_json;
 
-// An instant in time. Stored dates of games are midnight UTC of their day.
-using Instant = std::chrono::system_clock::time_point;
+// An instant in time, microsecond resolution so historical game dates (years 1000 to 9999) fit.
+// Stored dates of games are midnight UTC of their day.
+using Instant = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
+inline Instant instantNow() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 
 // How an instant is written into JSON.
 enum class DateCoding {
