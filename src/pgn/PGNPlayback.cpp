@@ -1,0 +1,555 @@
+#include "pgn/PGNPlayback.h"
+
+#include "pgn/ChessNotationCleaner.h"
+#include "pgn/ChessNotationNormalizer.h"
+#include "pgn/LegacyPGNParser.h"
+#include "pgn/PGNParser.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <array>
+
+namespace velmora::PGNPlayback {
+
+using notation_detail::replaceAll;
+
+namespace {
+
+// Unicode white space and line breaks: the ASCII controls 9-13, space, U+0085
+// and the separator categories.
+bool isWhitespaceCodePoint(UChar32 c)
+{
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    if (c == 0x85) return true;
+    const int8_t t = u_charType(c);
+    return t == U_SPACE_SEPARATOR || t == U_LINE_SEPARATOR || t == U_PARAGRAPH_SEPARATOR;
+}
+
+// Splits at Unicode white space; empty pieces are dropped.
+template <class F>
+void forEachWhitespaceSeparated(std::string_view text, F&& f)
+{
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t n = int32_t(text.size());
+    int32_t i = 0;
+    int32_t start = -1;
+    while (i < n) {
+        const int32_t at = i;
+        UChar32 c;
+        if (s[i] < 0x80) {
+            c = s[i++];
+        } else {
+            U8_NEXT(s, i, n, c);
+        }
+        if (isWhitespaceCodePoint(c)) {
+            if (start >= 0) f(text.substr(size_t(start), size_t(at - start)));
+            start = -1;
+        } else if (start < 0) {
+            start = at;
+        }
+    }
+    if (start >= 0) f(text.substr(size_t(start)));
+}
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A move number followed by one or three dots, and nothing else.
+bool isMoveNumberToken(std::string_view t)
+{
+    size_t i = 0;
+    while (i < t.size() && isAsciiDigit(t[i])) ++i;
+    if (i == 0) return false;
+    const std::string_view rest = t.substr(i);
+    return rest == "." || rest == "...";
+}
+
+struct MainlineVisitor : PGNVisitorDefaults {
+    using Result = std::vector<std::string>;
+    int64_t depth = 0;
+    std::vector<std::string> moves;
+    void sanToken(ByteSlice s)
+    {
+        if (depth == 0 && !s.empty()) moves.push_back(s.toString());
+    }
+    void beginVariation() { ++depth; }
+    void endVariation()
+    {
+        if (depth > 0) --depth;
+    }
+    Result endGame() { return std::move(moves); }
+};
+
+ChessColor opposite(ChessColor c) { return c == ChessColor::white ? ChessColor::black : ChessColor::white; }
+
+const std::optional<ChessPiece>& at(const ChessBoard& b, int file, int rank) { return b.squares()[size_t(rank)][size_t(file)]; }
+
+// A move resolved from a token, before it becomes a ChessMove record.
+struct Resolved {
+    ChessSquare from, to;
+    PieceType piece = PieceType::pawn;
+    std::optional<PieceType> captured;
+    std::optional<SpecialMoveType> special;
+    bool isCheck = false;
+    bool isCheckmate = false;
+    std::string notation;
+};
+
+std::optional<Resolved> castle(bool kingside, const ChessBoard& board)
+{
+    const int rank = board.currentPlayer() == ChessColor::white ? 0 : 7;
+    const auto& king = at(board, 4, rank);
+    if (!king) return std::nullopt;
+    Resolved r;
+    r.from = ChessSquare(4, rank);
+    r.to = ChessSquare(kingside ? 6 : 2, rank);
+    r.piece = king->type;
+    r.special = SpecialMoveType::castling(kingside ? CastlingSide::kingside : CastlingSide::queenside);
+    r.notation = kingside ? "O-O" : "O-O-O";
+    return r;
+}
+
+std::pair<std::optional<int>, std::optional<int>> parseDisambiguator(std::string_view core, PieceType pieceType)
+{
+    std::string s(core);
+    if (pieceType != PieceType::pawn && !s.empty() && notation_detail::isPieceLetter(s[0])) s.erase(0, 1);
+    if (s.size() > 1) s.resize(s.size() - 2);
+    std::string t;
+    for (char c : s)
+        if (c != 'x') t.push_back(c);
+    if (const size_t eq = t.find('='); eq != std::string::npos) t.resize(eq);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.erase(0, 1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
+    if (t.empty()) return {};
+    if (t.size() == 2 && notation_detail::isFile(t[0]) && notation_detail::isRank(t[1]))
+        return {t[0] - 'a', t[1] - '1'};
+    if (t.size() >= 3) return {};
+    if (notation_detail::isFile(t[0])) return {t[0] - 'a', std::nullopt};
+    if (notation_detail::isRank(t[0])) return {std::nullopt, t[0] - '1'};
+    return {};
+}
+
+// The board after a trial move, enough to test the mover's king.
+bool leavesKingSafe(const ChessBoard& board, const ChessSquare& from, const ChessSquare& to)
+{
+    ChessBoard trial = board;
+    const auto mover = at(board, from.file, from.rank);
+    if (!mover) return !board.isInCheck(board.currentPlayer());
+    if (mover->type == PieceType::pawn && from.file != to.file && !at(board, to.file, to.rank) &&
+        board.enPassantTarget() && *board.enPassantTarget() == to)
+        trial.setPiece(std::nullopt, ChessSquare(to.file, from.rank));
+    trial.setPiece(mover, to);
+    trial.setPiece(std::nullopt, from);
+    return !trial.isInCheck(board.currentPlayer());
+}
+
+std::optional<ChessSquare> resolveLegalCandidate(const std::vector<ChessSquare>& candidates, const ChessSquare& to,
+                                                 const ChessBoard& board)
+{
+    if (candidates.empty()) return std::nullopt;
+    if (candidates.size() == 1) return candidates[0];
+    for (const auto& c : candidates)
+        if (leavesKingSafe(board, c, to)) return c;
+    return candidates[0];
+}
+
+std::optional<ChessSquare> findPawnSource(const ChessSquare& to, std::string_view moveCore, std::optional<int> fileFilter,
+                                          const ChessBoard& board)
+{
+    const ChessColor side = board.currentPlayer();
+    const int forward = side == ChessColor::white ? 1 : -1;
+    const int behind = to.rank - forward;
+    std::vector<ChessSquare> raw;
+    if (moveCore.find('x') != std::string_view::npos) {
+        if (fileFilter)
+            raw.emplace_back(*fileFilter, behind);
+        else {
+            raw.emplace_back(to.file - 1, behind);
+            raw.emplace_back(to.file + 1, behind);
+        }
+    } else {
+        const int file = fileFilter.value_or(to.file);
+        raw.emplace_back(file, behind);
+        raw.emplace_back(file, behind - forward);
+    }
+    std::vector<ChessSquare> counted;
+    for (const auto& sq : raw) {
+        if (!sq.isOnBoard()) continue;
+        const auto& p = at(board, sq.file, sq.rank);
+        if (!p || p->type != PieceType::pawn || p->color != side) continue;
+        if (p->canMove(sq, to, board)) counted.push_back(sq);
+    }
+    return resolveLegalCandidate(counted, to, board);
+}
+
+std::optional<ChessSquare> findPieceForMove(const ChessSquare& to, PieceType type, std::optional<int> fileFilter,
+                                            std::optional<int> rankFilter, const ChessBoard& board)
+{
+    const ChessColor side = board.currentPlayer();
+    const auto& target = at(board, to.file, to.rank);
+    if (target && target->color == side) return std::nullopt;
+    std::vector<ChessSquare> candidates;
+    for (int rank = 0; rank < 8; ++rank) {
+        if (rankFilter && *rankFilter != rank) continue;
+        for (int file = 0; file < 8; ++file) {
+            if (fileFilter && *fileFilter != file) continue;
+            const auto& p = at(board, file, rank);
+            if (!p || p->type != type || p->color != side) continue;
+            const ChessSquare from(file, rank);
+            if (p->canMove(from, to, board)) candidates.push_back(from);
+        }
+    }
+    return resolveLegalCandidate(candidates, to, board);
+}
+
+std::string_view stripMoveNumber(std::string_view t)
+{
+    size_t i = 0;
+    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    const size_t digitsStart = i;
+    while (i < t.size() && isAsciiDigit(t[i])) ++i;
+    if (i == digitsStart || i >= t.size() || t[i] != '.') return t;
+    ++i;
+    if (t.substr(i, 2) == "..") i += 2;
+    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    return t.substr(i);
+}
+
+std::optional<Resolved> resolve(std::string_view token, const ChessBoard& board)
+{
+    std::string cleaned = sanitizeNotation(stripMoveNumber(token));
+    std::string core;
+    core.reserve(cleaned.size());
+    for (char c : cleaned)
+        if (c != '+' && c != '#' && c != '!' && c != '?') core.push_back(c);
+
+    if (core == "O-O" || core == "0-0" || core == "O-O-O" || core == "0-0-0")
+        return castle(core.size() == 3, board);
+
+    std::optional<PieceType> promotion;
+    std::string_view moveCore = core;
+    if (const size_t eq = core.find('='); eq != std::string::npos) {
+        if (eq + 1 < core.size()) {
+            const char letter = char(std::tolower(static_cast<unsigned char>(core[eq + 1])));
+            promotion = parsePieceType(std::string_view(&letter, 1));
+        }
+        moveCore = std::string_view(core).substr(0, eq);
+    }
+    if (moveCore.size() < 2) return std::nullopt;
+    const auto to = ChessSquare::fromNotation(moveCore.substr(moveCore.size() - 2));
+    if (!to) return std::nullopt;
+
+    PieceType type = PieceType::pawn;
+    std::optional<ChessSquare> from;
+    switch (moveCore[0]) {
+    case 'N': type = PieceType::knight; break;
+    case 'B': type = PieceType::bishop; break;
+    case 'R': type = PieceType::rook; break;
+    case 'Q': type = PieceType::queen; break;
+    case 'K': type = PieceType::king; break;
+    default: break;
+    }
+    const auto [fileFilter, rankFilter] = parseDisambiguator(moveCore, type);
+    if (type == PieceType::pawn)
+        from = findPawnSource(*to, moveCore, fileFilter, board);
+    else
+        from = findPieceForMove(*to, type, fileFilter, rankFilter, board);
+    if (!from) return std::nullopt;
+    const auto& mover = at(board, from->file, from->rank);
+    if (!mover) return std::nullopt;
+
+    Resolved r;
+    r.from = *from;
+    r.to = *to;
+    r.piece = mover->type;
+    const auto& target = at(board, to->file, to->rank);
+    if (target) r.captured = target->type;
+    if (promotion) {
+        r.special = SpecialMoveType::promotion(*promotion);
+    } else if (mover->type == PieceType::pawn && moveCore.find('x') != std::string_view::npos && !target &&
+               board.enPassantTarget() && *board.enPassantTarget() == *to) {
+        r.special = SpecialMoveType::enPassant();
+        r.captured = PieceType::pawn;
+    }
+    r.isCheck = token.find('+') != std::string_view::npos;
+    r.isCheckmate = token.find('#') != std::string_view::npos;
+    r.notation = std::move(cleaned);
+    return r;
+}
+
+ChessMove toMove(Resolved&& r, std::string fen)
+{
+    const bool castling = r.special && r.special->isCastling();
+    ChessMove m(r.from, r.to, r.piece, r.captured, r.special, castling ? false : r.isCheck,
+                castling ? false : r.isCheckmate, false, std::move(r.notation), std::move(fen));
+    return m;
+}
+
+constexpr std::array<std::string_view, 9> kResultTokens{
+    "*", "1-0", "0-1", "1/2-1/2", "1\u20130", "0\u20131", "1/2\u20131/2", "\u00BD\u2013\u00BD", "\u00BD-\u00BD"};
+
+} // namespace
+
+bool isResultToken(std::string_view token)
+{
+    for (auto r : kResultTokens)
+        if (token == r) return true;
+    return false;
+}
+
+std::optional<std::string> initialFEN(std::string_view pgn)
+{
+    size_t pos = 0;
+    while (pos <= pgn.size()) {
+        size_t end = pgn.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = pgn.size();
+        std::string_view line = pgn.substr(pos, end - pos);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        if (line.empty()) return std::nullopt;
+        if (line.substr(0, 5) == "[FEN ") {
+            const size_t q1 = line.find('"');
+            const size_t q2 = q1 == std::string_view::npos ? q1 : line.find('"', q1 + 1);
+            if (q2 != std::string_view::npos) return std::string(line.substr(q1 + 1, q2 - q1 - 1));
+        }
+        if (end >= pgn.size()) break;
+        pos = end + ((pgn[end] == '\r' && end + 1 < pgn.size() && pgn[end + 1] == '\n') ? 2 : 1);
+    }
+    return std::nullopt;
+}
+
+bool startsWithBlack(std::string_view pgn)
+{
+    const auto fen = initialFEN(pgn);
+    if (!fen) return false;
+    std::vector<std::string_view> fields;
+    size_t i = 0;
+    const std::string_view f = *fen;
+    while (i < f.size() && fields.size() < 2) {
+        while (i < f.size() && f[i] == ' ') ++i;
+        const size_t s = i;
+        while (i < f.size() && f[i] != ' ') ++i;
+        if (i > s) fields.push_back(f.substr(s, i - s));
+    }
+    return fields.size() >= 2 && fields[1] == "b";
+}
+
+std::vector<std::string> textScanMainlineSAN(std::string_view pgn)
+{
+    if (const size_t blank = pgn.find("\n\n"); blank != std::string_view::npos) pgn = pgn.substr(blank + 2);
+
+    std::string out;
+    out.reserve(pgn.size());
+    bool inComment = false, inBracket = false;
+    int64_t depth = 0;
+    bool lineStart = true;
+    for (size_t i = 0; i < pgn.size(); ++i) {
+        const char c = pgn[i];
+        const bool wasLineStart = lineStart;
+        lineStart = c == '\n' || c == '\r';
+        if (inComment) {
+            if (c == '}') inComment = false;
+            continue;
+        }
+        if (inBracket) {
+            if (c == ']') inBracket = false;
+            continue;
+        }
+        // A ";" comment runs to the end of its line; a "%" line is an escape line.
+        if (c == ';' || (c == '%' && wasLineStart)) {
+            while (i + 1 < pgn.size() && pgn[i + 1] != '\n' && pgn[i + 1] != '\r') ++i;
+            out.push_back(' ');
+            continue;
+        }
+        switch (c) {
+        case '{': inComment = true; out.push_back(' '); break;
+        case '[': inBracket = true; break;
+        case '(': ++depth; out.push_back(' '); break;
+        case ')': if (depth > 0) --depth; out.push_back(' '); break;
+        default:
+            if (depth == 0) out.push_back(c);
+            break;
+        }
+    }
+    std::vector<std::string> tokens;
+    bool ended = false;
+    forEachWhitespaceSeparated(out, [&](std::string_view piece) {
+        if (ended) return;
+        // A result ends the game: what follows belongs to another one.
+        if (isResultToken(piece)) {
+            ended = true;
+            return;
+        }
+        if (piece.front() == '$' || isMoveNumberToken(piece)) return;
+        tokens.emplace_back(piece);
+    });
+    return tokens;
+}
+
+std::vector<std::string> streamingMainlineSAN(std::string_view pgn)
+{
+    try {
+        PGNParser parser = PGNParser::fromMemory(std::string(pgn), 131072, PGNParser::Mode::permissive, false);
+        MainlineVisitor visitor;
+        if (auto r = parser.readGame(visitor)) return std::move(*r);
+    } catch (...) {
+    }
+    return {};
+}
+
+std::vector<std::string> mainlineSAN(std::string_view pgn)
+{
+    if (auto t = textScanMainlineSAN(pgn); !t.empty()) return t;
+    if (auto t = streamingMainlineSAN(pgn); !t.empty()) return t;
+    std::vector<std::string> out;
+    try {
+        const auto games = LegacyPGNParser::parseGames(pgn);
+        if (!games.empty())
+            for (const auto& m : games.front().moves) out.push_back(m.notation);
+    } catch (...) {
+        out.clear();
+    }
+    return out;
+}
+
+std::string sanitizeNotation(std::string_view token)
+{
+    namespace N = ChessNotationNormalizer;
+    namespace C = ChessNotationCleaner;
+    if (N::isStandardSAN(token)) return std::string(token);
+
+    std::string s = N::replaceFigurines(token);
+    s = N::applyLanguageConversion(s, N::detectLanguage(token));
+    s = N::cleanupNotation(s);
+    s = C::smartReplaceCorruptedPieces(s);
+    {
+        // Runs of two or more replacement characters become one "?".
+        const std::string_view rep = "\xEF\xBF\xBD";
+        std::string t;
+        size_t i = 0;
+        while (i < s.size()) {
+            size_t run = 0;
+            while (s.compare(i + run * 3, 3, rep) == 0) ++run;
+            if (run >= 2) {
+                t.push_back('?');
+                i += run * 3;
+            } else if (run == 1) {
+                t.append(rep);
+                i += 3;
+            } else {
+                t.push_back(s[i++]);
+            }
+        }
+        s = std::move(t);
+    }
+    s = C::fixAtSymbolCorruption(s);
+    s = C::fixComplexCorruptions(s);
+    s = C::fixPieceLetterCorruptions(s);
+    s = N::replaceFigurines(s);
+    for (std::string_view invisible : {"\u200E", "\u200F", "\u200B"}) s = replaceAll(s, invisible, "");
+    s = replaceAll(s, "\u00A0", " ");
+    s = C::normalizeSpacing(s);
+    s = C::fixNotationVariations(s);
+    s = C::validateAndRepair(s);
+    s = C::sanitizeMoveToken(s);
+    s = replaceAll(s, "\u00D7", "x");
+    for (std::string_view dash : {"\u2013", "\u2014", "\u2012"}) s = replaceAll(s, dash, "-");
+    std::string compact;
+    forEachWhitespaceSeparated(s, [&](std::string_view piece) { compact.append(piece); });
+    return compact;
+}
+
+std::optional<ChessMove> parseMove(std::string_view token, const ChessBoard& board)
+{
+    auto r = resolve(token, board);
+    if (!r) return std::nullopt;
+    return toMove(std::move(*r), board.toFEN());
+}
+
+void applyMove(const ChessMove& move, ChessBoard& board)
+{
+    const ChessSquare from = move.from, to = move.to;
+    if (!from.isOnBoard()) return;
+    const auto moving = at(board, from.file, from.rank);
+    if (!moving) return;
+    const auto captured = to.isOnBoard() ? at(board, to.file, to.rank) : std::nullopt;
+
+    CastlingRights rights = board.castlingRights();
+    const bool white = moving->color == ChessColor::white;
+    if (moving->type == PieceType::king) {
+        (white ? rights.whiteKingside : rights.blackKingside) = false;
+        (white ? rights.whiteQueenside : rights.blackQueenside) = false;
+    }
+    if (moving->type == PieceType::rook) {
+        const int home = white ? 0 : 7;
+        if (from.rank == home && from.file == 0) (white ? rights.whiteQueenside : rights.blackQueenside) = false;
+        if (from.rank == home && from.file == 7) (white ? rights.whiteKingside : rights.blackKingside) = false;
+    }
+    if (captured && captured->type == PieceType::rook) {
+        if (captured->color == ChessColor::white && to.rank == 0) {
+            if (to.file == 0) rights.whiteQueenside = false;
+            if (to.file == 7) rights.whiteKingside = false;
+        } else if (captured->color == ChessColor::black && to.rank == 7) {
+            if (to.file == 0) rights.blackQueenside = false;
+            if (to.file == 7) rights.blackKingside = false;
+        }
+    }
+    if (!(rights == board.castlingRights())) board.setCastlingRights(rights);
+
+    const bool enPassant = (moving->type == PieceType::pawn && from.file != to.file && !captured &&
+                            board.enPassantTarget() && *board.enPassantTarget() == to) ||
+                           (move.specialType && move.specialType->isEnPassant());
+
+    ChessPiece placed = *moving;
+    if (move.specialType && move.specialType->isPromotion()) placed = ChessPiece(move.specialType->promotionPiece, moving->color);
+    board.setPiece(placed, to);
+    board.setPiece(std::nullopt, from);
+    if (enPassant) board.setPiece(std::nullopt, ChessSquare(to.file, from.rank));
+
+    if (move.specialType && move.specialType->isCastling()) {
+        const bool kingside = move.specialType->castlingSide == CastlingSide::kingside;
+        const ChessSquare rookFrom(kingside ? 7 : 0, from.rank);
+        if (const auto rook = at(board, rookFrom.file, rookFrom.rank)) {
+            board.setPiece(rook, ChessSquare(kingside ? 5 : 3, from.rank));
+            board.setPiece(std::nullopt, rookFrom);
+        }
+    }
+
+    if (moving->type == PieceType::pawn && std::abs(to.rank - from.rank) == 2)
+        board.setEnPassantTarget(ChessSquare(from.file, (from.rank + to.rank) / 2));
+    else if (board.enPassantTarget())
+        board.setEnPassantTarget(std::nullopt);
+
+    board.setHalfmoveClock((moving->type == PieceType::pawn || captured || enPassant) ? 0 : board.halfmoveClock() + 1);
+    if (moving->color == ChessColor::black) board.setFullmoveNumber(board.fullmoveNumber() + 1);
+    board.setCurrentPlayer(opposite(board.currentPlayer()));
+}
+
+std::vector<ChessMove> moves(std::string_view pgn)
+{
+    const std::vector<std::string> tokens = mainlineSAN(pgn);
+    ChessBoard board;
+    if (const auto fen = initialFEN(pgn)) {
+        try {
+            board = ChessBoard(*fen);
+        } catch (...) {
+            board = ChessBoard();
+        }
+    }
+    std::vector<ChessMove> out;
+    out.reserve(tokens.size());
+    for (const auto& token : tokens) {
+        if (isResultToken(token)) break;
+        if (token == ".") continue;
+        auto r = resolve(token, board);
+        if (!r) continue;
+        // Build the record first (applyMove reads only its squares and kind).
+        ChessMove m = toMove(std::move(*r), {});
+        applyMove(m, board);
+        m.fen = board.toFEN();
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+} // namespace velmora::PGNPlayback

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "chess/ChessBoard.h"
+#include "chess/ChessMove.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// Replays the mainline of one stored PGN game. Tolerant: tokens that do not
+// resolve are skipped, a bad FEN tag falls back to the start position, and
+// nothing throws or logs. Stateless; callable from any thread.
+namespace PGNPlayback {
+
+std::optional<std::string> initialFEN(std::string_view pgn);
+bool startsWithBlack(std::string_view pgn);
+std::vector<std::string> mainlineSAN(std::string_view pgn);
+// The mainline as moves, each carrying the FEN after it.
+std::vector<ChessMove> moves(std::string_view pgn);
+// Resolves one SAN token against the board without changing it.
+std::optional<ChessMove> parseMove(std::string_view token, const ChessBoard& board);
+// Plays a resolved move on the board in place (history untouched).
+void applyMove(const ChessMove& move, ChessBoard& board);
+
+// The steps of mainlineSAN, exposed for tests and for callers that already
+// know which reader they want.
+std::vector<std::string> textScanMainlineSAN(std::string_view pgn);
+std::vector<std::string> streamingMainlineSAN(std::string_view pgn);
+// The clean-up chain every token goes through before it is resolved.
+std::string sanitizeNotation(std::string_view token);
+bool isResultToken(std::string_view token);
+
+} // namespace PGNPlayback
+} // namespace velmora
