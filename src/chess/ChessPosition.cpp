@@ -3,6 +3,7 @@
 #include "chess/Perft.h"
 #include "chess/internal/FastPosition.h"
 #include "chess/internal/JsonRead.h"
+#include "chess/internal/Reference.h"
 
 namespace velmora {
 
@@ -338,6 +339,13 @@ ChessPosition ChessPosition::fromJSON(const JSON& j, DateCoding dates) {
     int64_t half = asInt64(require(j, "halfmoveClock"));
     int64_t full = asInt64(require(j, "fullmoveNumber"));
     return ChessPosition(std::move(b), active, rights, ep, half, full);
+}
+
+std::vector<ChessMove> reference::legalMoves(const ChessPosition& position) {
+    std::vector<ChessMove> out;
+    for (int r = 0; r < 8; ++r)
+        for (int f = 0; f < 8; ++f) legalMovesOf(position, ChessSquare(f, r), nullptr, out);
+    return out;
 }
 
 // --- perft ---
