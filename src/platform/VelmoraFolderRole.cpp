@@ -188,9 +188,9 @@ std::optional<QString> effectiveVelmoraFolderURL(VelmoraFolderRole role, QString
     return AppFolders::velmoraDirectory(*fallback, error);
 }
 
-std::optional<QString> preferredRepertoireDirectory(std::optional<RepertoireSide> side) {
+std::optional<QString> preferredRepertoireDirectory(std::optional<ChessColor> side) {
     if (side) {
-        const auto configured = configuredVelmoraFolderPath(*side == RepertoireSide::white ? R::whiteRepertoire : R::blackRepertoire);
+        const auto configured = configuredVelmoraFolderPath(*side == ChessColor::white ? R::whiteRepertoire : R::blackRepertoire);
         if (configured) return configured;
     }
     if (const auto configured = configuredVelmoraFolderPath(R::openingRepertoire)) return configured;
@@ -219,23 +219,23 @@ bool isDescendant(const QString& path, const QString& folder) {
     return p == f || p.startsWith(f + QLatin1Char('/'));
 }
 
-std::optional<RepertoireSide> associatedRepertoireSide(const QString& filePath, bool allowFilenameFallback) {
+std::optional<ChessColor> associatedChessColor(const QString& filePath, bool allowFilenameFallback) {
     const QString file = normalizedPath(filePath);
     auto& defaults = UserDefaults::standard();
     if (const auto white = trimmedNonEmpty(defaults.optString(QStringLiteral("openings_default_white_path"))))
-        if (normalizedPath(*white) == file) return RepertoireSide::white;
+        if (normalizedPath(*white) == file) return ChessColor::white;
     if (const auto black = trimmedNonEmpty(defaults.optString(QStringLiteral("openings_default_black_path"))))
-        if (normalizedPath(*black) == file) return RepertoireSide::black;
+        if (normalizedPath(*black) == file) return ChessColor::black;
     if (const auto root = configuredVelmoraFolderPath(R::whiteRepertoire))
-        if (isDescendant(filePath, *root)) return RepertoireSide::white;
+        if (isDescendant(filePath, *root)) return ChessColor::white;
     if (const auto root = configuredVelmoraFolderPath(R::blackRepertoire))
-        if (isDescendant(filePath, *root)) return RepertoireSide::black;
+        if (isDescendant(filePath, *root)) return ChessColor::black;
     if (!allowFilenameFallback) return std::nullopt;
     const QString name = QFileInfo(filePath).completeBaseName().toLower();
     const bool hasWhite = name.contains(QLatin1String("white"));
     const bool hasBlack = name.contains(QLatin1String("black"));
-    if (hasWhite && !hasBlack) return RepertoireSide::white;
-    if (hasBlack && !hasWhite) return RepertoireSide::black;
+    if (hasWhite && !hasBlack) return ChessColor::white;
+    if (hasBlack && !hasWhite) return ChessColor::black;
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chess/ChessTypes.h"
 #include "platform/VelmoraDirectory.h"
 
 #include <QDateTime>
@@ -31,9 +32,6 @@ enum class VelmoraFolderRole {
     engines,
 };
 
-// The side that owns a repertoire (the chess core's colour, kept local to stay below it).
-enum class RepertoireSide { white, black };
-
 namespace FolderRoles {
 
 const std::array<VelmoraFolderRole, 15>& allRoles();
@@ -59,8 +57,8 @@ void setConfiguredVelmoraFolderPath(const std::optional<QString>& path, VelmoraF
 // created, or for a side-specific repertoire role without a configured folder.
 std::optional<QString> effectiveVelmoraFolderURL(VelmoraFolderRole role, QString* error = nullptr);
 
-std::optional<QString> preferredRepertoireDirectory(std::optional<RepertoireSide> side);
-std::optional<RepertoireSide> associatedRepertoireSide(const QString& filePath, bool allowFilenameFallback);
+std::optional<QString> preferredRepertoireDirectory(std::optional<ChessColor> side);
+std::optional<ChessColor> associatedChessColor(const QString& filePath, bool allowFilenameFallback);
 QStringList openingBookSearchDirectories();
 
 // Symbolic links resolved (also for paths that do not exist yet), "." and ".." removed.

@@ -148,11 +148,11 @@ TEST(FolderRoles, EffectiveFolders) {
 TEST(FolderRoles, PreferredRepertoireDirectoryDoesNotCreate) {
     TestHome home;
     using R = VelmoraFolderRole;
-    EXPECT_EQ(FolderRoles::preferredRepertoireDirectory(RepertoireSide::white), home.sub("Documents/Velmora/OpeningBooks"));
+    EXPECT_EQ(FolderRoles::preferredRepertoireDirectory(ChessColor::white), home.sub("Documents/Velmora/OpeningBooks"));
     FolderRoles::setConfiguredVelmoraFolderPath(home.sub("lib"), R::openingRepertoire);
     FolderRoles::setConfiguredVelmoraFolderPath(home.sub("w"), R::whiteRepertoire);
-    EXPECT_EQ(FolderRoles::preferredRepertoireDirectory(RepertoireSide::white), home.sub("w"));
-    EXPECT_EQ(FolderRoles::preferredRepertoireDirectory(RepertoireSide::black), home.sub("lib"));
+    EXPECT_EQ(FolderRoles::preferredRepertoireDirectory(ChessColor::white), home.sub("w"));
+    EXPECT_EQ(FolderRoles::preferredRepertoireDirectory(ChessColor::black), home.sub("lib"));
     EXPECT_EQ(FolderRoles::preferredRepertoireDirectory(std::nullopt), home.sub("lib"));
     EXPECT_FALSE(QFileInfo::exists(home.sub("w")));
 }
@@ -160,7 +160,7 @@ TEST(FolderRoles, PreferredRepertoireDirectoryDoesNotCreate) {
 TEST(FolderRoles, OwningSide) {
     TestHome home;
     using R = VelmoraFolderRole;
-    using S = RepertoireSide;
+    using S = ChessColor;
     const QString whiteRoot = home.mkdir("reps/White");
     FolderRoles::setConfiguredVelmoraFolderPath(whiteRoot, R::whiteRepertoire);
     home.defaults().setString("openings_default_black_path", home.sub("reps/White/main.otb"));
@@ -185,7 +185,7 @@ TEST(FolderRoles, OwningSide) {
         {home.sub("other/Sicilian.otb"), true, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FolderRoles::associatedRepertoireSide(c.file, c.fallback), c.side) << c.file.toStdString();
+        EXPECT_EQ(FolderRoles::associatedChessColor(c.file, c.fallback), c.side) << c.file.toStdString();
 }
 
 TEST(FolderRoles, OpeningBookSearchDirectoriesDropNestedAndDuplicates) {
