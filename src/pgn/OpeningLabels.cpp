@@ -3,8 +3,7 @@
 #include "pgn/ECOClassifier.h"
 #include "pgn/ECODatabase.h"
 #include "pgn/PGNNormalizer.h"
-#include "pgn/PGNParser.h"
-#include "pgn/VelmoraGameVisitor.h"
+#include "pgn/PGNPlayback.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -15,16 +14,6 @@ namespace velmora {
 namespace {
 
 using pgntext::decodeAt;
-
-std::vector<std::string> mainlineSANOf(const std::string& pgn) {
-    try {
-        PGNParser parser = PGNParser::fromMemory(pgn);
-        VelmoraGameVisitor visitor(true, true);
-        if (auto game = parser.readGame(visitor)) return std::move(game->mainlineMoves);
-    } catch (...) {
-    }
-    return {};
-}
 
 std::optional<std::string> trimmed(const std::optional<std::string>& value) {
     if (!value) return std::nullopt;
@@ -84,7 +73,7 @@ std::optional<OpeningLabel> openingInfo(const ChessGame& game, const std::option
         moves.reserve(game.moves.size());
         for (const ChessMove& m : game.moves) moves.push_back(m.notation);
     } else {
-        moves = mainlineSANOf(game.pgn);
+        moves = PGNPlayback::mainlineSAN(game.pgn);
     }
     const auto count = static_cast<std::int64_t>(moves.size());
     const std::optional<std::string> eco = trimmed(game.eco);
