@@ -1,0 +1,260 @@
+#include "dbformat/BinaryDatabaseWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <system_error>
+
+#include "chess/CompactGameData.h"
+#include "chess/GameMetadata.h"
+#include "dbformat/BinaryDatabaseError.h"
+#include "dbformat/BinaryDatabaseHeader.h"
+#include "dbformat/BinaryMetadataCoder.h"
+#include "dbformat/DbFormatLog.h"
+#include "dbformat/Fingerprinter.h"
+#include "dbformat/GameBodyCoder.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr size_t kBufferSize = size_t{1} << 20;
+constexpr uint64_t kMaxField = std::numeric_limits<uint32_t>::max();
+
+void log(const std::string& message) { dbformat::logDebug("Service", "[BinaryDatabaseWriter] " + message); }
+
+[[noreturn]] void throwErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+
+struct IndexEntry {
+    uint64_t offset;
+    uint32_t length;
+    std::vector<uint8_t> metadata;
+    int64_t fingerprint;
+};
+
+// One write: a temporary file in the target's folder, buffered writes with every result checked.
+class WriteSession {
+public:
+    explicit WriteSession(const std::filesystem::path& url) : url_(url) {
+        target_ = url;
+        std::error_code ec;
+        if (std::filesystem::is_symlink(target_, ec)) {
+            // Replace the file the link points at, as an in-place write would.
+            const auto resolved = std::filesystem::canonical(target_, ec);
+            if (!ec) target_ = resolved;
+        }
+        const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
+        std::string pattern = (folder / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
+        fd_ = ::mkstemp(pattern.data());
+        if (fd_ < 0) throwErrno("Cannot create a file in " + folder.string());
+        temp_ = pattern;
+        buffer_.reserve(kBufferSize);
+        append(std::vector<uint8_t>(BinaryDatabaseHeader::kBlockSize, 0));
+    }
+
+    ~WriteSession() { abandon(); }
+
+    uint64_t position() const { return written_ + buffer_.size(); }
+
+    void append(const uint8_t* p, size_t n) {
+        if (buffer_.size() + n > kBufferSize) flush();
+        if (n >= kBufferSize) {
+            writeAll(p, n);
+            return;
+        }
+        buffer_.insert(buffer_.end(), p, p + n);
+    }
+    void append(const std::vector<uint8_t>& v) { append(v.data(), v.size()); }
+    void appendUInt32(uint32_t v) {
+        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        append(b, 4);
+    }
+
+    // Hands the buffered bytes to the system.
+    void flush() {
+        if (buffer_.empty()) return;
+        writeAll(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+    // Header at the front, data on disk, then the temporary file takes the target's place.
+    void commit(const BinaryDatabaseHeader& header) {
+        flush();
+        const auto bytes = header.encode();
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throwErrno("Cannot write the database header");
+            }
+            done += size_t(n);
+        }
+        struct stat st {};
+        const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        ::fchmod(fd_, mode);
+        if (::fsync(fd_) != 0) throwErrno("Cannot flush the database to disk");
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) throwErrno("Cannot close the database file");
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) throwErrno("Cannot replace " + target_.string());
+        temp_.clear();
+        const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
+        if (const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+    }
+
+    // Closes and removes the temporary file; the target is never touched.
+    void abandon() noexcept {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+
+    const std::filesystem::path& url() const { return url_; }
+
+private:
+    void writeAll(const uint8_t* p, size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, p, n);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                throwErrno("Cannot write the database file");
+            }
+            if (w == 0) {
+                errno = ENOSPC;
+                throwErrno("Cannot write the database file");
+            }
+            p += w;
+            n -= size_t(w);
+            written_ += uint64_t(w);
+        }
+    }
+
+    std::filesystem::path url_;
+    std::filesystem::path target_;
+    std::string temp_;
+    int fd_ = -1;
+    std::vector<uint8_t> buffer_;
+    uint64_t written_ = 0;
+};
+
+// Encodes one game; nothing when it cannot be encoded (logged, skipped).
+std::optional<IndexEntry> encodeGame(WriteSession& s, const ChessGame& game, uint64_t gameNumber) {
+    std::vector<uint8_t> body;
+    GameMetadata metadata;
+    try {
+        const CompactGameData compact(game);
+        metadata = GameMetadata(game, compact.moveCount);
+        body = GameBodyCoder::encode(compact);
+    } catch (const std::exception& e) {
+        log("Failed to encode/compress game " + std::to_string(gameNumber) + ": " + e.what());
+        return std::nullopt;
+    }
+    if (body.size() > kMaxField)
+        throw RecordTooLargeError("Game " + std::to_string(gameNumber) + " is too large for a binary database (" +
+                                  std::to_string(body.size()) + " compressed bytes).");
+    IndexEntry e{s.position(), uint32_t(body.size()), BinaryMetadataCoder::encode(metadata),
+                 Fingerprinter::fingerprint(game)};
+    s.appendUInt32(e.length);
+    s.append(body);
+    return e;
+}
+
+std::vector<BinaryGameRecord> finish(WriteSession& s, std::vector<IndexEntry>& entries, const std::stop_token& stop) {
+    log("Writing index for " + std::to_string(entries.size()) + " games...");
+    const uint64_t indexOffset = s.position();
+    std::vector<BinaryGameRecord> records;
+    records.reserve(entries.size());
+    const std::string path = s.url().string();
+    for (size_t j = 0; j < entries.size(); ++j) {
+        if (j % 5000 == 0 && stop.stop_requested()) throw CancellationError();
+        IndexEntry& e = entries[j];
+        if (e.metadata.size() > kMaxField)
+            throw RecordTooLargeError("The header of game " + std::to_string(j) + " is too large for a binary database.");
+        BinaryDataWriter w;
+        w.writeUInt64(e.offset);
+        w.writeUInt32(e.length);
+        w.writeUInt32(uint32_t(uint64_t(e.fingerprint)));
+        w.writeUInt32(uint32_t(e.metadata.size()));
+        w.writeBytes(e.metadata.data(), e.metadata.size());
+        s.append(w.data());
+        // The records say what a reader of the file will see (whole-second dates, 32-bit ratings).
+        records.push_back(BinaryGameRecord{BinaryMetadataCoder::decode(e.metadata),
+                                           GameLocator{GameLocatorKind::binary, path, e.offset, e.length, int64_t(j),
+                                                       int64_t(int32_t(uint32_t(uint64_t(e.fingerprint))))}});
+        std::vector<uint8_t>().swap(e.metadata);
+    }
+    const uint64_t indexLength = s.position() - indexOffset;
+    if (stop.stop_requested()) throw CancellationError();
+    s.commit(BinaryDatabaseHeader(records.size(), indexOffset, indexLength));
+    return records;
+}
+
+}  // namespace
+
+std::vector<BinaryGameRecord> BinaryDatabaseWriter::writeDatabase(const std::vector<ChessGame>& games,
+                                                                  const std::filesystem::path& url,
+                                                                  std::stop_token stop) const {
+    WriteSession s(url);
+    std::vector<IndexEntry> entries;
+    entries.reserve(games.size());
+    try {
+        for (size_t i = 0; i < games.size(); ++i) {
+            if (i % 1000 == 0 && stop.stop_requested()) throw CancellationError();
+            auto e = encodeGame(s, games[i], i);
+            if (!e) continue;
+            entries.push_back(std::move(*e));
+            if (i % 2000 == 0) {
+                s.flush();
+                if (i > 0) log("Wrote " + std::to_string(i) + " of " + std::to_string(games.size()) + " games");
+            }
+        }
+    } catch (const CancellationError&) {
+        log("Conversion cancelled, cleaning up");
+        throw;
+    } catch (const std::exception& e) {
+        log(std::string("Error during writing: ") + e.what());
+        throw;
+    }
+    return finish(s, entries, stop);
+}
+
+std::vector<BinaryGameRecord> BinaryDatabaseWriter::writeDatabaseStream(const GameSource& games,
+                                                                        const std::filesystem::path& url,
+                                                                        std::stop_token stop) const {
+    WriteSession s(url);
+    std::vector<IndexEntry> entries;
+    uint64_t written = 0;
+    try {
+        while (auto game = games()) {
+            if (stop.stop_requested()) throw CancellationError();
+            auto e = encodeGame(s, *game, written);
+            if (!e) continue;
+            entries.push_back(std::move(*e));
+            if (++written % 2000 == 0) {
+                if (stop.stop_requested()) throw CancellationError();
+                s.flush();
+                log("Processed " + std::to_string(written) + " games...");
+            }
+        }
+    } catch (const CancellationError&) {
+        log("Conversion cancelled after processing " + std::to_string(written) + " games");
+        throw;
+    } catch (const std::exception& e) {
+        log(std::string("Error during game processing: ") + e.what());
+        throw;
+    }
+    return finish(s, entries, stop);
+}
+
+}  // namespace velmora
