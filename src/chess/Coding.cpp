@@ -70,7 +70,7 @@ Instant decodeInstant(const JSON& j, DateCoding coding) {
     double s = j.get<double>() + double(kReferenceDateUnixSeconds);
     if (!std::isfinite(s) || std::fabs(s) > 9.0e9 * 1000)  // beyond what the clock can hold
         throw DecodingError(DecodingError::Kind::dataCorrupted, "Date out of range.");
-    return Instant(duration_cast<Instant::duration>(duration<double>(s)));
+    return Instant(std::chrono::round<Instant::duration>(duration<double>(s)));
 }
 
 }  // namespace velmora
