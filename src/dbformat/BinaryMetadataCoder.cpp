@@ -40,6 +40,8 @@ size_t utf8SequenceLength(std::string_view s, size_t i) {
 
 }  // namespace
 
+namespace dbformat {
+
 bool isValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const size_t n = utf8SequenceLength(s, i);
@@ -65,6 +67,8 @@ std::string repairUtf8(std::string_view s) {
     return out;
 }
 
+}  // namespace dbformat
+
 int64_t unixSeconds(Instant t) { return t.time_since_epoch().count() / 1'000'000; }
 
 Instant instantFromUnixSeconds(int64_t seconds) {
@@ -84,8 +88,8 @@ void BinaryDataWriter::writeUInt64(uint64_t v) {
 }
 
 void BinaryDataWriter::writeString(std::string_view s) {
-    if (!isValidUtf8(s)) {
-        const std::string fixed = repairUtf8(s);
+    if (!dbformat::isValidUtf8(s)) {
+        const std::string fixed = dbformat::repairUtf8(s);
         writeString(fixed);
         return;
     }
@@ -142,7 +146,7 @@ std::string BinaryDataReader::readString() {
     const uint32_t n = readUInt32();
     const auto bytes = readData(n);
     std::string s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!isValidUtf8(s)) throw BinaryDatabaseError::corruptedIndex();
+    if (!dbformat::isValidUtf8(s)) throw BinaryDatabaseError::corruptedIndex();
     return s;
 }
 

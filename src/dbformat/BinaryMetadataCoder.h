@@ -63,8 +63,10 @@ struct BinaryMetadataCoder {
 int64_t unixSeconds(Instant t);
 Instant instantFromUnixSeconds(int64_t seconds);
 
+namespace dbformat {
 bool isValidUtf8(std::string_view s);
 // Invalid sequences become U+FFFD.
 std::string repairUtf8(std::string_view s);
+}  // namespace dbformat
 
 }  // namespace velmora
