@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 
 namespace velmora::PGNPlayback {
@@ -129,6 +130,16 @@ std::pair<std::optional<int>, std::optional<int>> parseDisambiguator(std::string
     return {};
 }
 
+// Candidate source squares; a side never has more than 10 pieces of one kind.
+struct Candidates {
+    std::array<ChessSquare, 16> squares;
+    size_t count = 0;
+    void push(ChessSquare s)
+    {
+        if (count < squares.size()) squares[count++] = s;
+    }
+};
+
 // The board after a trial move, enough to test the mover's king.
 bool leavesKingSafe(const ChessBoard& board, const ChessSquare& from, const ChessSquare& to)
 {
@@ -143,14 +154,14 @@ bool leavesKingSafe(const ChessBoard& board, const ChessSquare& from, const Ches
     return !trial.isInCheck(board.currentPlayer());
 }
 
-std::optional<ChessSquare> resolveLegalCandidate(const std::vector<ChessSquare>& candidates, const ChessSquare& to,
+std::optional<ChessSquare> resolveLegalCandidate(const Candidates& candidates, const ChessSquare& to,
                                                  const ChessBoard& board)
 {
-    if (candidates.empty()) return std::nullopt;
-    if (candidates.size() == 1) return candidates[0];
-    for (const auto& c : candidates)
-        if (leavesKingSafe(board, c, to)) return c;
-    return candidates[0];
+    if (candidates.count == 0) return std::nullopt;
+    if (candidates.count == 1) return candidates.squares[0];
+    for (size_t i = 0; i < candidates.count; ++i)
+        if (leavesKingSafe(board, candidates.squares[i], to)) return candidates.squares[i];
+    return candidates.squares[0];
 }
 
 std::optional<ChessSquare> findPawnSource(const ChessSquare& to, std::string_view moveCore, std::optional<int> fileFilter,
@@ -159,25 +170,26 @@ std::optional<ChessSquare> findPawnSource(const ChessSquare& to, std::string_vie
     const ChessColor side = board.currentPlayer();
     const int forward = side == ChessColor::white ? 1 : -1;
     const int behind = to.rank - forward;
-    std::vector<ChessSquare> raw;
+    Candidates raw;
     if (moveCore.find('x') != std::string_view::npos) {
         if (fileFilter)
-            raw.emplace_back(*fileFilter, behind);
+            raw.push(ChessSquare(*fileFilter, behind));
         else {
-            raw.emplace_back(to.file - 1, behind);
-            raw.emplace_back(to.file + 1, behind);
+            raw.push(ChessSquare(to.file - 1, behind));
+            raw.push(ChessSquare(to.file + 1, behind));
         }
     } else {
         const int file = fileFilter.value_or(to.file);
-        raw.emplace_back(file, behind);
-        raw.emplace_back(file, behind - forward);
+        raw.push(ChessSquare(file, behind));
+        raw.push(ChessSquare(file, behind - forward));
     }
-    std::vector<ChessSquare> counted;
-    for (const auto& sq : raw) {
+    Candidates counted;
+    for (size_t i = 0; i < raw.count; ++i) {
+        const ChessSquare sq = raw.squares[i];
         if (!sq.isOnBoard()) continue;
         const auto& p = at(board, sq.file, sq.rank);
         if (!p || p->type != PieceType::pawn || p->color != side) continue;
-        if (p->canMove(sq, to, board)) counted.push_back(sq);
+        if (p->canMove(sq, to, board)) counted.push(sq);
     }
     return resolveLegalCandidate(counted, to, board);
 }
@@ -188,17 +200,43 @@ std::optional<ChessSquare> findPieceForMove(const ChessSquare& to, PieceType typ
     const ChessColor side = board.currentPlayer();
     const auto& target = at(board, to.file, to.rank);
     if (target && target->color == side) return std::nullopt;
-    std::vector<ChessSquare> candidates;
-    for (int rank = 0; rank < 8; ++rank) {
-        if (rankFilter && *rankFilter != rank) continue;
-        for (int file = 0; file < 8; ++file) {
-            if (fileFilter && *fileFilter != file) continue;
-            const auto& p = at(board, file, rank);
-            if (!p || p->type != type || p->color != side) continue;
-            const ChessSquare from(file, rank);
-            if (p->canMove(from, to, board)) candidates.push_back(from);
+    // Walk back from the destination instead of scanning the board: the same
+    // squares pass (movement pattern and clear path), then scan order is restored.
+    Candidates candidates;
+    auto consider = [&](int file, int rank) {
+        if (fileFilter && *fileFilter != file) return;
+        if (rankFilter && *rankFilter != rank) return;
+        candidates.push(ChessSquare(file, rank));
+    };
+    auto isOurs = [&](const std::optional<ChessPiece>& p) { return p && p->type == type && p->color == side; };
+    static constexpr int kKnight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    static constexpr int kAround[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    if (type == PieceType::knight || type == PieceType::king) {
+        const auto& steps = type == PieceType::knight ? kKnight : kAround;
+        for (const auto& d : steps) {
+            const int f = to.file + d[0], r = to.rank + d[1];
+            if (f < 0 || f > 7 || r < 0 || r > 7) continue;
+            if (isOurs(at(board, f, r))) consider(f, r);
+        }
+    } else {
+        for (const auto& d : kAround) {
+            const bool diagonal = d[0] != 0 && d[1] != 0;
+            if (type == PieceType::rook && diagonal) continue;
+            if (type == PieceType::bishop && !diagonal) continue;
+            int f = to.file + d[0], r = to.rank + d[1];
+            while (f >= 0 && f <= 7 && r >= 0 && r <= 7) {
+                const auto& p = at(board, f, r);
+                if (p) {
+                    if (isOurs(p)) consider(f, r);
+                    break;
+                }
+                f += d[0];
+                r += d[1];
+            }
         }
     }
+    std::sort(candidates.squares.begin(), candidates.squares.begin() + ptrdiff_t(candidates.count),
+              [](const ChessSquare& a, const ChessSquare& b) { return a.rank != b.rank ? a.rank < b.rank : a.file < b.file; });
     return resolveLegalCandidate(candidates, to, board);
 }
 
@@ -466,9 +504,11 @@ std::optional<ChessMove> parseMove(std::string_view token, const ChessBoard& boa
     return toMove(std::move(*r), board.toFEN());
 }
 
-void applyMove(const ChessMove& move, ChessBoard& board)
+namespace {
+
+void applyResolved(const ChessSquare& from, const ChessSquare& to, const std::optional<SpecialMoveType>& special,
+                   ChessBoard& board)
 {
-    const ChessSquare from = move.from, to = move.to;
     if (!from.isOnBoard()) return;
     const auto moving = at(board, from.file, from.rank);
     if (!moving) return;
@@ -498,16 +538,16 @@ void applyMove(const ChessMove& move, ChessBoard& board)
 
     const bool enPassant = (moving->type == PieceType::pawn && from.file != to.file && !captured &&
                             board.enPassantTarget() && *board.enPassantTarget() == to) ||
-                           (move.specialType && move.specialType->isEnPassant());
+                           (special && special->isEnPassant());
 
     ChessPiece placed = *moving;
-    if (move.specialType && move.specialType->isPromotion()) placed = ChessPiece(move.specialType->promotionPiece, moving->color);
+    if (special && special->isPromotion()) placed = ChessPiece(special->promotionPiece, moving->color);
     board.setPiece(placed, to);
     board.setPiece(std::nullopt, from);
     if (enPassant) board.setPiece(std::nullopt, ChessSquare(to.file, from.rank));
 
-    if (move.specialType && move.specialType->isCastling()) {
-        const bool kingside = move.specialType->castlingSide == CastlingSide::kingside;
+    if (special && special->isCastling()) {
+        const bool kingside = special->castlingSide == CastlingSide::kingside;
         const ChessSquare rookFrom(kingside ? 7 : 0, from.rank);
         if (const auto rook = at(board, rookFrom.file, rookFrom.rank)) {
             board.setPiece(rook, ChessSquare(kingside ? 5 : 3, from.rank));
@@ -523,6 +563,22 @@ void applyMove(const ChessMove& move, ChessBoard& board)
     board.setHalfmoveClock((moving->type == PieceType::pawn || captured || enPassant) ? 0 : board.halfmoveClock() + 1);
     if (moving->color == ChessColor::black) board.setFullmoveNumber(board.fullmoveNumber() + 1);
     board.setCurrentPlayer(opposite(board.currentPlayer()));
+}
+
+} // namespace
+
+void applyMove(const ChessMove& move, ChessBoard& board)
+{
+    applyResolved(move.from, move.to, move.specialType, board);
+}
+
+bool playToken(std::string_view token, ChessBoard& board)
+{
+    if (isResultToken(token) || token == ".") return false;
+    const auto r = resolve(token, board);
+    if (!r) return false;
+    applyResolved(r->from, r->to, r->special, board);
+    return true;
 }
 
 std::vector<ChessMove> moves(std::string_view pgn)

@@ -33,5 +33,9 @@ std::vector<std::string> streamingMainlineSAN(std::string_view pgn);
 std::string sanitizeNotation(std::string_view token);
 bool isResultToken(std::string_view token);
 
+// Resolves and plays one token in place without building a move record: the
+// bulk replay path. False when the token does not resolve (board unchanged).
+bool playToken(std::string_view token, ChessBoard& board);
+
 } // namespace PGNPlayback
 } // namespace velmora

@@ -1,0 +1,190 @@
+// PGN reading and replay over the large master-games collection, held in
+// memory after one zstd decompression (or read from PGN_BENCH_FILE).
+#include "pgn/PGNParser.h"
+#include "pgn/PGNPlayback.h"
+#include "pgn/StatsVisitor.h"
+#include "pgn/VelmoraGameVisitor.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <zstd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+std::string decompress(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path);
+    std::string packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ZSTD_DStream* ds = ZSTD_createDStream();
+    ZSTD_initDStream(ds);
+    std::string out;
+    std::vector<char> buf(ZSTD_DStreamOutSize());
+    ZSTD_inBuffer input{packed.data(), packed.size(), 0};
+    while (input.pos < input.size) {
+        ZSTD_outBuffer output{buf.data(), buf.size(), 0};
+        const size_t rc = ZSTD_decompressStream(ds, &output, &input);
+        if (ZSTD_isError(rc)) throw std::runtime_error(ZSTD_getErrorName(rc));
+        out.append(buf.data(), output.pos);
+    }
+    ZSTD_freeDStream(ds);
+    return out;
+}
+
+const std::string& largeFile()
+{
+    static const std::string text = [] {
+        if (const char* f = std::getenv("PGN_BENCH_FILE")) {
+            std::ifstream in(f, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        return decompress(std::string(VELMORA_TESTDATA) + "/pgn/large/masters-players-a-k.pgn.zst");
+    }();
+    return text;
+}
+
+PGNParser parserOverLargeFile()
+{
+    const std::string& t = largeFile();
+    return PGNParser(BufferedReader(MemoryByteSource::borrowing(t.data(), int64_t(t.size())), 128 * 1024));
+}
+
+double maxRssMB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// Resolves every mainline token as it arrives and plays it on one board per game.
+struct ReplayVisitor : PGNVisitorDefaults {
+    using Result = int64_t;
+    ChessBoard board;
+    int64_t depth = 0;
+    int64_t plies = 0;
+    bool fromFEN = false;
+    void beginGame()
+    {
+        board = ChessBoard();
+        depth = 0;
+    }
+    void header(ByteSlice key, ByteSlice value)
+    {
+        if (key.equals("FEN")) {
+            try {
+                board = ChessBoard(value.view());
+            } catch (...) {
+            }
+        }
+    }
+    void sanToken(ByteSlice s)
+    {
+        if (depth == 0 && PGNPlayback::playToken(s.view(), board)) ++plies;
+    }
+    void beginVariation() { ++depth; }
+    void endVariation()
+    {
+        if (depth > 0) --depth;
+    }
+    Result endGame() { return plies; }
+};
+
+void BM_ParseWithStats(benchmark::State& state)
+{
+    int64_t games = 0;
+    for (auto _ : state) {
+        PGNParser p = parserOverLargeFile();
+        StatsVisitor v;
+        while (p.readGame(v)) {
+        }
+        games = v.stats->games;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(largeFile().size()));
+    state.counters["games"] = double(games);
+    state.counters["maxRSS_MB"] = maxRssMB();
+}
+BENCHMARK(BM_ParseWithStats)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_GameVisitor(benchmark::State& state)
+{
+    int64_t games = 0;
+    for (auto _ : state) {
+        PGNParser p = parserOverLargeFile();
+        VelmoraGameVisitor v;
+        games = 0;
+        while (auto g = p.readGame(v)) {
+            benchmark::DoNotOptimize(g->mainlineMoves.size());
+            ++games;
+        }
+    }
+    state.counters["games/s"] = benchmark::Counter(double(games) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(largeFile().size()));
+}
+BENCHMARK(BM_GameVisitor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Parse plus mainline replay of every game: the figure compared with pgn-extract.
+void BM_ParseAndReplay(benchmark::State& state)
+{
+    int64_t games = 0, plies = 0;
+    for (auto _ : state) {
+        PGNParser p = parserOverLargeFile();
+        ReplayVisitor v;
+        games = 0;
+        while (p.readGame(v)) ++games;
+        plies = v.plies;
+    }
+    const double n = double(state.iterations());
+    state.counters["games/s"] = benchmark::Counter(double(games) * n, benchmark::Counter::kIsRate);
+    state.counters["plies/s"] = benchmark::Counter(double(plies) * n, benchmark::Counter::kIsRate);
+    state.counters["games"] = double(games);
+    state.counters["plies"] = double(plies);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(largeFile().size()));
+}
+BENCHMARK(BM_ParseAndReplay)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// PGNPlayback.moves on the stored text of every game (records with FEN after each move).
+void BM_PlaybackMoves(benchmark::State& state)
+{
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> out;
+        const std::string& t = largeFile();
+        PGNParser p = parserOverLargeFile();
+        StatsVisitor v;
+        int64_t start = 0;
+        while (p.readGame(v)) {
+            const int64_t end = p.currentOffset();
+            out.push_back(t.substr(size_t(start), size_t(end - start)));
+            start = end;
+        }
+        return out;
+    }();
+    int64_t plies = 0;
+    for (auto _ : state) {
+        plies = 0;
+        for (const auto& text : texts) plies += int64_t(PGNPlayback::moves(text).size());
+    }
+    const double n = double(state.iterations());
+    state.counters["games/s"] = benchmark::Counter(double(texts.size()) * n, benchmark::Counter::kIsRate);
+    state.counters["plies/s"] = benchmark::Counter(double(plies) * n, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlaybackMoves)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    largeFile(); // loaded before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
