@@ -59,7 +59,9 @@ std::optional<ChessSquare> ChessSquare::fromNotation(std::string_view text) {
 
 std::string ChessSquare::notation() const {
     if (isOnBoard()) return {char('a' + file), char('1' + rank)};
-    return "?" + std::to_string(file) + "," + std::to_string(rank);
+    std::string s("?");
+    s.append(std::to_string(file)).append(",").append(std::to_string(rank));
+    return s;
 }
 
 std::vector<ChessSquare> ChessSquare::squaresBetween(const ChessSquare& to) const {
