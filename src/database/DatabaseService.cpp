@@ -1,0 +1,376 @@
+#include "database/DatabaseService.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <xxhash.h>
+
+#include "dbformat/Fingerprinter.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+
+namespace velmora {
+
+// Until a modification tracker is installed: modified databases by name and path.
+class DatabaseService::InMemoryModificationState : public DatabaseModificationTracking {
+public:
+    void markDatabaseAsModified(const ChessDatabase& database) override { modified_.insert(ident(database)); }
+    bool hasUnsavedChanges(const ChessDatabase& database) const override { return modified_.count(ident(database)) != 0; }
+
+private:
+    static QString ident(const ChessDatabase& db) { return db.name + QLatin1Char('|') + db.filePath; }
+    std::set<QString> modified_;
+};
+
+DatabaseService::DatabaseService(QObject* parent)
+    : QObject(parent), ownTracker_(std::make_unique<InMemoryModificationState>()), tracker_(ownTracker_.get())
+{
+}
+
+DatabaseService& DatabaseService::shared()
+{
+    static DatabaseService* instance = new DatabaseService();
+    return *instance;
+}
+
+void DatabaseService::resetForTesting()
+{
+    games_.clear();
+    databases_.clear();
+    gamesByDatabase_.clear();
+    fingerprintsByDatabase_.clear();
+    binaryIndexMapByDatabase_.clear();
+    stableIdToUuidMap_.clear();
+    stableIdToBinaryIndexMapByDatabase_.clear();
+    pgnStableIdCache_.clear();
+    stubFingerprintsByDatabase_.clear();
+    for (auto& [k, g] : generation_) ++g;  // results of loads still running are dropped
+    ownTracker_ = std::make_unique<InMemoryModificationState>();
+    tracker_ = ownTracker_.get();
+}
+
+// ---- keys and ids --------------------------------------------------------------------------------
+
+QString DatabaseService::standardizedResolvedPath(const QString& path)
+{
+    QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // Resolve links in the part of the path that exists; keep the rest as written.
+    QString head = clean;
+    QString tail;
+    while (!head.isEmpty()) {
+        const QFileInfo info(head);
+        if (info.exists()) {
+            const QString canonical = info.canonicalFilePath();
+            if (canonical.isEmpty()) break;
+            return tail.isEmpty() ? canonical : QDir::cleanPath(canonical + QLatin1Char('/') + tail);
+        }
+        const int slash = head.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0) break;
+        tail = tail.isEmpty() ? head.mid(slash + 1) : head.mid(slash + 1) + QLatin1Char('/') + tail;
+        head = head.left(slash);
+    }
+    return clean;
+}
+
+QString DatabaseService::legacyKey(const QString& path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+QString DatabaseService::key(const ChessDatabase& database)
+{
+    const QString k = standardizedResolvedPath(database.filePath);
+    const QString legacy = legacyKey(database.filePath);
+    if (legacy != k) {
+        auto move = [&](auto& map) {
+            if (map.count(k)) return;
+            auto it = map.find(legacy);
+            if (it == map.end()) return;
+            map.emplace(k, std::move(it->second));
+            map.erase(it);
+        };
+        move(gamesByDatabase_);
+        move(fingerprintsByDatabase_);
+        move(binaryIndexMapByDatabase_);
+    }
+    return k;
+}
+
+int64_t DatabaseService::stableId(const Uuid& id)
+{
+    const std::string text = id.uuidString();
+    return int64_t(XXH3_64bits(text.data(), text.size()));
+}
+
+Uuid DatabaseService::stableBinaryStubId(const QString& databasePath, int64_t recordIndex)
+{
+    const QByteArray text = (databasePath + QLatin1Char('#') + QString::number(recordIndex)).toUtf8();
+    const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+    Uuid id;
+    for (int i = 0; i < 16; ++i) id.bytes[size_t(i)] = uint8_t(digest[i]);
+    id.bytes[6] = uint8_t((id.bytes[6] & 0x0F) | 0x50);
+    id.bytes[8] = uint8_t((id.bytes[8] & 0x3F) | 0x80);
+    return id;
+}
+
+int64_t DatabaseService::setFingerprint(const ChessDatabase& database, int64_t fingerprint)
+{
+    if (!isBinaryDatabase(database)) return fingerprint;
+    return int64_t(int32_t(uint32_t(uint64_t(fingerprint))));
+}
+
+int64_t DatabaseService::recordFingerprint(const QString& key, bool binary, const ChessGame& game) const
+{
+    if (!binary) return Fingerprinter::fingerprint(game);
+    if (game.pgn.empty() && game.moves.empty()) {
+        // A stub: only its index record knows the moves' fingerprint.
+        const auto db = stubFingerprintsByDatabase_.find(key);
+        if (db != stubFingerprintsByDatabase_.end()) {
+            const auto it = db->second.find(game.id);
+            if (it != db->second.end()) return it->second;
+        }
+    }
+    return int64_t(int32_t(uint32_t(uint64_t(Fingerprinter::fingerprint(game)))));
+}
+
+std::set<int64_t> DatabaseService::fingerprintSetOf(const QString& key, bool binary,
+                                                    const std::vector<ChessGame>& games) const
+{
+    std::set<int64_t> out;
+    for (const auto& g : games) out.insert(recordFingerprint(key, binary, g));
+    return out;
+}
+
+uint64_t DatabaseService::generation(const QString& key) const
+{
+    const auto it = generation_.find(key);
+    return it == generation_.end() ? 0 : it->second;
+}
+
+// ---- registry and cached games -----------------------------------------------------------------
+
+std::vector<ChessGame> DatabaseService::games(const ChessDatabase& database)
+{
+    const QString k = key(database);
+    const auto it = gamesByDatabase_.find(k);
+    const size_t found = it == gamesByDatabase_.end() ? 0 : it->second.size();
+    VelmoraLog::rateLimitedDebug("db", "[DatabaseService] games(in:) db=" + database.name.toStdString() +
+                                           " key=" + k.toStdString() + " found=" + std::to_string(found) + " games");
+    if (found == 0) {
+        std::string keys = "[";
+        bool first = true;
+        for (const auto& [name, list] : gamesByDatabase_) {
+            keys += (first ? "\"" : ", \"") + name.toStdString() + "\"";
+            first = false;
+        }
+        VelmoraLog::rateLimitedDebug("db", "[DatabaseService] Available keys: " + keys + "]");
+        return {};
+    }
+    return it->second;
+}
+
+std::optional<ChessGame> DatabaseService::registeredGame(const Uuid& id) const
+{
+    const auto it = games_.find(id);
+    if (it == games_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<Uuid> DatabaseService::uuidForStableId(int64_t id) const
+{
+    const auto it = stableIdToUuidMap_.find(id);
+    if (it == stableIdToUuidMap_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::set<int64_t> DatabaseService::fingerprints(const ChessDatabase& database)
+{
+    const auto it = fingerprintsByDatabase_.find(key(database));
+    return it == fingerprintsByDatabase_.end() ? std::set<int64_t>{} : it->second;
+}
+
+// ---- unsaved changes ---------------------------------------------------------------------------
+
+void DatabaseService::setModificationTracker(DatabaseModificationTracking* tracker)
+{
+    tracker_ = tracker ? tracker : ownTracker_.get();
+}
+
+void DatabaseService::markModified(const ChessDatabase& database)
+{
+    tracker_->markDatabaseAsModified(database);
+}
+
+bool DatabaseService::hasUnsavedChanges(const ChessDatabase& database) const
+{
+    return tracker_->hasUnsavedChanges(database);
+}
+
+// ---- edits -------------------------------------------------------------------------------------
+
+namespace {
+
+void postGameNotification(const char* name, const QVariantMap& payload)
+{
+    // Readers differ on where they look, so the payload travels in both places.
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(name), QVariant(payload), payload);
+}
+
+}  // namespace
+
+ChessGame DatabaseService::gameForInsertion(const ChessGame& game, const QString& databaseKey) const
+{
+    if (!stableIdToUuidMap_.count(stableId(game.id))) return game;
+    const auto it = gamesByDatabase_.find(databaseKey);
+    if (it == gamesByDatabase_.end()) return game;
+    for (const auto& g : it->second) {
+        if (g.id == game.id) {
+            ChessGame copy = game;
+            copy.id = Uuid::random();
+            return copy;
+        }
+    }
+    return game;
+}
+
+void DatabaseService::saveGame(const ChessGame& game, const ChessDatabase& database)
+{
+    const QString k = key(database);
+    const ChessGame g = gameForInsertion(game, k);
+    fingerprintsByDatabase_[k].insert(recordFingerprint(k, isBinaryDatabase(database), g));
+    games_[g.id] = g;
+    stableIdToUuidMap_[stableId(g.id)] = g.id;
+    listFor(k).push_back(g);
+    bumpGeneration(k);
+    pgnStableIdCache_.erase(k);
+    markModified(database);
+}
+
+void DatabaseService::saveGame(const ChessGame& game)
+{
+    games_[game.id] = game;
+    stableIdToUuidMap_[stableId(game.id)] = game.id;
+    if (databases_.empty()) return;
+    const ChessDatabase first = databases_.front();
+    const QString k = key(first);
+    listFor(k).push_back(game);
+    bumpGeneration(k);
+    pgnStableIdCache_.erase(k);
+    // The list changed, so the database holds unsaved changes like after any other add.
+    markModified(first);
+}
+
+void DatabaseService::updateGameInMemory(const ChessGame& game, const ChessDatabase& database)
+{
+    const QString k = key(database);
+    const bool binary = isBinaryDatabase(database);
+    std::vector<ChessGame>& list = listFor(k);
+    auto registerGame = [&](const ChessGame& g) {
+        games_[g.id] = g;
+        stableIdToUuidMap_[stableId(g.id)] = g.id;
+    };
+    auto sameId = std::find_if(list.begin(), list.end(), [&](const ChessGame& g) { return g.id == game.id; });
+    if (sameId != list.end()) {
+        *sameId = game;
+        registerGame(game);
+    } else if (list.empty()) {
+        list.push_back(game);
+        registerGame(game);
+    } else {
+        const int64_t fp = recordFingerprint(k, binary, game);
+        auto same = std::find_if(list.begin(), list.end(),
+                                 [&](const ChessGame& g) { return recordFingerprint(k, binary, g) == fp; });
+        if (same != list.end()) {
+            const Uuid existing = same->id;
+            ChessGame row = game;
+            row.id = existing;
+            *same = row;
+            games_.erase(game.id);
+            stableIdToUuidMap_.erase(stableId(game.id));
+            registerGame(row);
+            VLOG_DEBUG(Log::Category::Service,
+                       "[DatabaseService] Replaced existing same-game row during in-memory update instead of "
+                       "appending duplicate. db=" + database.name);
+        } else {
+            list.push_back(game);
+            registerGame(game);
+        }
+    }
+    bumpGeneration(k);
+    pgnStableIdCache_.erase(k);
+    fingerprintsByDatabase_[k] = fingerprintSetOf(k, binary, list);
+    markModified(database);
+    QVariantMap payload;
+    payload.insert(QStringLiteral("database"), QVariant::fromValue(database));
+    payload.insert(QStringLiteral("game"), QVariant::fromValue(game));
+    postGameNotification(NotificationName::gameUpdated, payload);
+}
+
+void DatabaseService::replaceGames(const ChessDatabase& database, const std::vector<ChessGame>& games)
+{
+    const QString k = key(database);
+    gamesByDatabase_[k] = games;
+    for (const auto& g : games) games_[g.id] = g;
+    fingerprintsByDatabase_[k] = fingerprintSetOf(k, isBinaryDatabase(database), games);
+    bumpGeneration(k);
+    pgnStableIdCache_.erase(k);
+    markModified(database);
+}
+
+void DatabaseService::deleteGame(const Uuid& gameId, const ChessDatabase& database)
+{
+    const QString k = key(database);
+    std::optional<ChessGame> removed;
+    if (auto it = games_.find(gameId); it != games_.end()) {
+        removed = it->second;
+        games_.erase(it);
+    }
+    stableIdToUuidMap_.erase(stableId(gameId));
+    if (auto it = gamesByDatabase_.find(k); it != gamesByDatabase_.end()) {
+        std::erase_if(it->second, [&](const ChessGame& g) { return g.id == gameId; });
+        bumpGeneration(k);
+    }
+    if (removed) fingerprintsByDatabase_[k].erase(recordFingerprint(k, isBinaryDatabase(database), *removed));
+    pgnStableIdCache_.erase(k);
+    markModified(database);
+    QVariantMap deleted;
+    deleted.insert(QStringLiteral("gameId"), QVariant::fromValue(gameId));
+    deleted.insert(QStringLiteral("reason"), QStringLiteral("Game deleted from database"));
+    postGameNotification(NotificationName::gameDeleted, deleted);
+    QVariantMap changed;
+    changed.insert(QStringLiteral("action"), QStringLiteral("refresh"));
+    postGameNotification(NotificationName::chessDatabaseChanged, changed);
+    VLOG_DEBUG(Log::Category::Service, "[DatabaseService] Deleted game " + QString::fromStdString(gameId.uuidString()) +
+                                           " from database " + database.name);
+}
+
+void DatabaseService::deleteGameWithId(int64_t id)
+{
+    const auto it = stableIdToUuidMap_.find(id);
+    if (it == stableIdToUuidMap_.end()) return;
+    const Uuid uuid = it->second;
+    std::optional<ChessGame> removed;
+    if (auto g = games_.find(uuid); g != games_.end()) {
+        removed = g->second;
+        games_.erase(g);
+    }
+    stableIdToUuidMap_.erase(id);
+    if (removed) {
+        QVariantMap deleted;
+        deleted.insert(QStringLiteral("gameId"), QVariant::fromValue(removed->id));
+        deleted.insert(QStringLiteral("reason"), QStringLiteral("Game deleted from database"));
+        postGameNotification(NotificationName::gameDeleted, deleted);
+    }
+}
+
+std::vector<ChessGame> DatabaseService::snapshotGames(const ChessDatabase& database)
+{
+    const auto it = gamesByDatabase_.find(key(database));
+    return it == gamesByDatabase_.end() ? std::vector<ChessGame>{} : it->second;
+}
+
+}  // namespace velmora

@@ -1,0 +1,192 @@
+#pragma once
+// The program's single store of game databases and their games. Lives on the GUI thread: every
+// store is read and written there only; file work runs on the thread pool and its results are
+// written back here after the stores have been read again.
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#ifndef Q_MOC_RUN
+#include <coroutine>
+#include <qcoro/qcorotask.h>
+#endif
+
+#include "chess/ChessGame.h"
+#include "chess/Uuid.h"
+#include "database/ChessDatabase.h"
+#include "dbformat/BinaryGameRecord.h"
+#include "dbformat/FileLoadActivity.h"
+#include "dbformat/Fingerprinter.h"
+
+namespace velmora {
+
+struct BinaryStubListing;
+
+// Where edits report unsaved changes. The service keeps a plain in-memory record until a real
+// tracker is installed.
+class DatabaseModificationTracking {
+public:
+    virtual ~DatabaseModificationTracking() = default;
+    virtual void markDatabaseAsModified(const ChessDatabase& database) = 0;
+    virtual bool hasUnsavedChanges(const ChessDatabase& database) const = 0;
+};
+
+class DatabaseService : public QObject {
+    Q_OBJECT
+public:
+    static DatabaseService& shared();
+
+    // ---- keys and ids --------------------------------------------------------------------------
+    // Standardised path with symbolic links resolved (as far as the path exists).
+    static QString standardizedResolvedPath(const QString& path);
+    // The legacy key form: the file URL's percent-escaped absolute string.
+    static QString legacyKey(const QString& path);
+    QString key(const ChessDatabase& database);
+    static int64_t stableId(const Uuid& id);
+    static Uuid stableBinaryStubId(const QString& databasePath, int64_t recordIndex);
+
+    // ---- registry and cached games -------------------------------------------------------------
+    const std::vector<ChessDatabase>& databases() const { return databases_; }
+    std::vector<ChessGame> games(const ChessDatabase& database);  // cached only, never reads a file
+    std::optional<ChessGame> registeredGame(const Uuid& id) const;
+    std::optional<Uuid> uuidForStableId(int64_t stableId) const;
+    std::set<int64_t> fingerprints(const ChessDatabase& database);
+    bool hasGamesEntry(const QString& key) const { return gamesByDatabase_.count(key) != 0; }
+
+    // ---- opening ---------------------------------------------------------------------------------
+    QCoro::Task<ChessDatabase> openDatabase(QString path, std::shared_ptr<FileLoadActivity> activity = {},
+                                            std::stop_token stop = {});
+    static void validateDatabasePath(const QString& path);  // throws DatabaseError::invalidPath
+    // Metadata record of a file as opening registers it; runs on any thread.
+    static ChessDatabase readDatabaseMetadata(const QString& path, FileLoadActivity* activity,
+                                              const std::stop_token& stop);
+    static int64_t expectedGameCount(const QString& path, FileLoadActivity* activity, const std::stop_token& stop);
+
+    // ---- loading ---------------------------------------------------------------------------------
+    QCoro::Task<std::vector<ChessGame>> loadGames(ChessDatabase database, std::shared_ptr<FileLoadActivity> activity = {},
+                                                  std::stop_token stop = {});
+    // Parses a whole PGN file; runs on any thread.
+    static std::vector<ChessGame> parsePGNGames(const QString& path, bool allowNestedComments, bool skipNAGs,
+                                                FileLoadActivity* activity, const std::stop_token& stop);
+    QCoro::Task<std::vector<ChessGame>> loadGamesFromPGN(QString path, std::stop_token stop = {});
+    QCoro::Task<std::vector<ChessGame>> loadGamesFromSource(QString path, std::stop_token stop = {});
+    QCoro::Task<std::vector<ChessGame>> reparseFromDisk(ChessDatabase database);
+    QCoro::Task<std::vector<DatabaseGameRow>> loadAllGameRows();
+    // View limit of the list handed to a binary database's views.
+    static int64_t binaryViewLimit();
+    static int64_t binaryInitialStubLimit();
+
+    // ---- binary stubs ----------------------------------------------------------------------------
+    struct StubWindow {
+        std::vector<ChessGame> games;
+        int64_t totalCount = 0;
+        int64_t start = 0;
+        int64_t end = 0;
+    };
+    struct StubBatch {
+        std::vector<ChessGame> newGames;
+        int64_t totalCount = 0;
+        int64_t end = 0;  // loadMore: the list's length afterwards
+    };
+    QCoro::Task<StubWindow> loadBinaryGameStubsWindow(ChessDatabase database, int64_t offset, int64_t limit);
+    QCoro::Task<StubBatch> appendBinaryGameStubs(ChessDatabase database, int64_t offset, int64_t limit);
+    QCoro::Task<StubBatch> loadMoreBinaryGameStubs(ChessDatabase database, int64_t batchSize);
+    void cacheBinaryStubMappings(const ChessDatabase& database, const std::map<Uuid, int64_t>& stubIdToRecordIndex);
+    QCoro::Task<std::optional<ChessGame>> loadFullGameFromBinaryIfAvailable(ChessDatabase database, Uuid stubId);
+    QCoro::Task<std::vector<ChessGame>> loadOpponentPreparationGames(ChessDatabase database, int64_t maxGames);
+    // Every game of a binary file in full; unreadable games are skipped. Runs on any thread.
+    static std::vector<ChessGame> loadGamesFromBinary(const QString& path, const std::stop_token& stop);
+    static ChessGame fullBinaryGame(ChessGame game, const Uuid& stubId);
+
+    // ---- edits -----------------------------------------------------------------------------------
+    void saveGame(const ChessGame& game, const ChessDatabase& database);
+    void saveGame(const ChessGame& game);  // into the first known database
+    void updateGameInMemory(const ChessGame& game, const ChessDatabase& database);
+    void replaceGames(const ChessDatabase& database, const std::vector<ChessGame>& games);
+    void deleteGame(const Uuid& gameId, const ChessDatabase& database);
+    void deleteGameWithId(int64_t stableId);
+    QCoro::Task<std::vector<ChessGame>> gamesWithIds(std::set<int64_t> stableIds, ChessDatabase database);
+    std::vector<ChessGame> snapshotGames(const ChessDatabase& database);
+
+    // ---- import ----------------------------------------------------------------------------------
+    // True when the set now covers every game of the database; false when the database's games
+    // could not be read whole (the stores are then left as they were).
+    // Binary databases compare the fingerprints their index stores, whatever the strategy.
+    QCoro::Task<bool> primeFingerprintSet(ChessDatabase database, DedupStrategy strategy = DedupStrategy::default_,
+                                          std::stop_token stop = {});
+    struct SaveIfNewResult {
+        bool inserted = false;
+        int64_t id = 0;
+    };
+    SaveIfNewResult saveGameIfNew(const ChessGame& game, const ChessDatabase& database,
+                                  std::optional<int64_t> fingerprint = std::nullopt);
+    QCoro::Task<void> importPGN(QString path);
+    struct ImportCounts {
+        int64_t imported = 0;
+        int64_t replaced = 0;
+        int64_t skipped = 0;
+        friend bool operator==(const ImportCounts&, const ImportCounts&) = default;
+    };
+    QCoro::Task<ImportCounts> importDatabaseReplacing(ChessDatabase database, QString path);
+    // The value a fingerprint takes in the database's set: binary indexes keep the low 32 bits.
+    static int64_t setFingerprint(const ChessDatabase& database, int64_t fingerprint);
+
+    // ---- unsaved changes -------------------------------------------------------------------------
+    void setModificationTracker(DatabaseModificationTracking* tracker);
+    void markModified(const ChessDatabase& database);
+    bool hasUnsavedChanges(const ChessDatabase& database) const;
+
+    // Empties every store (tests).
+    void resetForTesting();
+
+private:
+    explicit DatabaseService(QObject* parent = nullptr);
+
+    // The first stub list of a binary file, stored under the file's key unless a list is there.
+    QCoro::Task<std::vector<ChessGame>> loadGamesFromBinaryStubs(QString path, std::shared_ptr<FileLoadActivity> activity,
+                                                                 std::stop_token stop);
+    std::vector<ChessGame>& listFor(const QString& key) { return gamesByDatabase_[key]; }
+    void bumpGeneration(const QString& key) { ++generation_[key]; }
+    uint64_t generation(const QString& key) const;
+    int64_t recordFingerprint(const QString& key, bool binary, const ChessGame& game) const;
+    std::set<int64_t> fingerprintSetOf(const QString& key, bool binary, const std::vector<ChessGame>& games) const;
+    ChessGame gameForInsertion(const ChessGame& game, const QString& databaseKey) const;
+    void storeBinaryListing(const QString& key, BinaryStubListing&& listing, bool replace);
+    std::optional<ChessDatabase> firstDatabaseNamed(const QString& name) const;
+    std::optional<ChessDatabase> findByResolvedPath(const QString& resolvedPath) const;
+    ChessDatabase createImportedDatabase();
+
+    struct ImportBatchStats;
+    ImportBatchStats processImportBatch(const std::vector<ChessGame>& sourceGames,
+                                        const std::unordered_map<int64_t, std::vector<ChessGame>>& existingByPlayerDate,
+                                        const QString& key, bool binary);
+
+    std::unordered_map<Uuid, ChessGame> games_;
+    std::vector<ChessDatabase> databases_;
+    std::unordered_map<QString, std::vector<ChessGame>> gamesByDatabase_;
+    std::unordered_map<QString, std::set<int64_t>> fingerprintsByDatabase_;
+    std::unordered_map<QString, std::unordered_map<Uuid, int64_t>> binaryIndexMapByDatabase_;
+    std::unordered_map<int64_t, Uuid> stableIdToUuidMap_;
+    std::unordered_map<QString, std::unordered_map<int64_t, int64_t>> stableIdToBinaryIndexMapByDatabase_;
+    std::unordered_map<QString, std::unordered_map<int64_t, std::vector<ChessGame>>> pgnStableIdCache_;
+    // Fingerprints that a binary index stores for its stubs (stubs carry no moves to hash).
+    std::unordered_map<QString, std::unordered_map<Uuid, int64_t>> stubFingerprintsByDatabase_;
+    // Bumped by every write of a database's list, so a late background result can tell.
+    std::unordered_map<QString, uint64_t> generation_;
+
+    class InMemoryModificationState;
+    std::unique_ptr<DatabaseModificationTracking> ownTracker_;
+    DatabaseModificationTracking* tracker_ = nullptr;
+};
+
+}  // namespace velmora

@@ -1,0 +1,299 @@
+// Putting games into a database without duplicating games it already holds.
+#include "database/DatabaseService.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "database/BackgroundJob.h"
+#include "database/PGNImportService.h"
+#include "dbformat/BinaryDatabaseReader.h"
+#include "dbformat/Fingerprinter.h"
+#include "pgn/PGNParser.h"
+#include "pgn/VelmoraGameVisitor.h"
+#include "platform/Log.h"
+#include "platform/VelmoraDirectory.h"
+
+namespace velmora {
+
+namespace {
+
+struct ReadFile {
+    std::vector<ChessGame> games;
+    std::set<int64_t> fingerprints;
+};
+
+// The whole PGN file as records; throws on open or read errors and on cancellation.
+ReadFile readPGNRecords(const QString& path, bool skipNAGs, const std::stop_token& stop, bool withFingerprints,
+                        DedupStrategy strategy = DedupStrategy::default_)
+{
+    PGNParser parser(path.toStdString(), 131072, PGNParser::Mode::permissive, false);
+    VelmoraGameVisitor visitor(false, skipNAGs);
+    ReadFile out;
+    while (true) {
+        throwIfCancelled(stop);
+        auto partial = parser.readGame(visitor);
+        if (!partial) break;
+        if (auto game = PGNImportService::makeChessGame(*partial, false)) {
+            if (withFingerprints) out.fingerprints.insert(Fingerprinter::fingerprint(*game, strategy));
+            out.games.push_back(std::move(*game));
+        }
+    }
+    return out;
+}
+
+// Every fingerprint the binary index stores, as the database's set keeps them.
+std::set<int64_t> readIndexFingerprints(const QString& path, const std::stop_token& stop)
+{
+    BinaryDatabaseReader reader(path.toStdString());
+    const int64_t total = reader.gameCount();
+    std::set<int64_t> out;
+    constexpr int64_t kBlock = 65536;
+    for (int64_t lower = 0; lower < total; lower += kBlock) {
+        for (const auto& record : reader.loadGameRecords(lower, std::min(total, lower + kBlock), nullptr, stop)) {
+            if (record.locator.fingerprint) out.insert(*record.locator.fingerprint);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QCoro::Task<bool> DatabaseService::primeFingerprintSet(ChessDatabase database, DedupStrategy strategy,
+                                                       std::stop_token stop)
+{
+    const QString k = key(database);
+    const bool binary = isBinaryDatabase(database);
+    const QString path = database.filePath;
+
+    if (binary) {
+        // The index holds every stored game's fingerprint; games added in memory come on top.
+        std::set<int64_t> stored;
+        try {
+            stored = co_await runInBackground(
+                [path, stop]() -> std::set<int64_t> {
+                    if (!QFileInfo::exists(path)) return {};
+                    return readIndexFingerprints(path, stop);
+                },
+                stop);
+        } catch (const std::exception&) {
+            co_return false;
+        }
+        stored.merge(fingerprintSetOf(k, true, snapshotGames(database)));
+        fingerprintsByDatabase_[k] = std::move(stored);
+        co_return true;
+    }
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<ChessGame> held = snapshotGames(database);
+        if (!held.empty()) {
+            const uint64_t startGeneration = generation(k);
+            auto shared = std::make_shared<std::vector<ChessGame>>(std::move(held));
+            std::set<int64_t> set;
+            try {
+                set = co_await runInBackground([shared, strategy] {
+                    std::set<int64_t> out;
+                    for (const auto& g : *shared) out.insert(Fingerprinter::fingerprint(g, strategy));
+                    return out;
+                });
+            } catch (const std::exception&) {
+                co_return false;
+            }
+            if (generation(k) != startGeneration) continue;  // the list changed meanwhile
+            fingerprintsByDatabase_[k] = std::move(set);
+            co_return true;
+        }
+        if (hasUnsavedChanges(database)) {
+            // Emptied in memory: the file's games are no longer the database's.
+            fingerprintsByDatabase_[k] = {};
+            co_return true;
+        }
+        const uint64_t startGeneration = generation(k);
+        std::optional<ReadFile> read;
+        try {
+            read = co_await runInBackground(
+                [path, stop, strategy]() -> std::optional<ReadFile> {
+                    if (!QFileInfo::exists(path)) return std::nullopt;
+                    return readPGNRecords(path, false, stop, true, strategy);
+                },
+                stop);
+        } catch (const std::exception&) {
+            // Read only in part (or not at all): neither the list nor the set may claim the file.
+            co_return false;
+        }
+        if (!read) co_return true;  // no file yet: nothing is stored
+        if (generation(k) != startGeneration || !snapshotGames(database).empty() || hasUnsavedChanges(database)) continue;
+        for (const auto& g : read->games) stableIdToUuidMap_[stableId(g.id)] = g.id;
+        gamesByDatabase_[k] = std::move(read->games);
+        fingerprintsByDatabase_[k] = std::move(read->fingerprints);
+        bumpGeneration(k);
+        pgnStableIdCache_.erase(k);
+        co_return true;
+    }
+    co_return false;
+}
+
+DatabaseService::SaveIfNewResult DatabaseService::saveGameIfNew(const ChessGame& game, const ChessDatabase& database,
+                                                                std::optional<int64_t> fingerprint)
+{
+    const QString k = key(database);
+    const bool binary = isBinaryDatabase(database);
+    std::set<int64_t>& set = fingerprintsByDatabase_[k];
+    const int64_t f = fingerprint ? setFingerprint(database, *fingerprint) : recordFingerprint(k, binary, game);
+    if (set.count(f)) return {false, stableId(game.id)};
+    const ChessGame g = gameForInsertion(game, k);
+    games_[g.id] = g;
+    stableIdToUuidMap_[stableId(g.id)] = g.id;
+    listFor(k).push_back(g);
+    bumpGeneration(k);
+    pgnStableIdCache_.erase(k);
+    fingerprintsByDatabase_[k].insert(f);
+    markModified(database);
+    return {true, stableId(g.id)};
+}
+
+ChessDatabase DatabaseService::createImportedDatabase()
+{
+    ChessDatabase record;
+    record.name = QStringLiteral("Imported");
+    QString folder = AppFolders::velmoraDirectory(VelmoraDirectory::databases).value_or(AppFolders::documentsDirectory());
+    record.filePath = QDir(folder).filePath(QStringLiteral("Imported.pgn"));
+    databases_.push_back(record);
+    const QString k = key(record);
+    gamesByDatabase_.try_emplace(k);
+    fingerprintsByDatabase_.try_emplace(k);
+    return record;
+}
+
+QCoro::Task<void> DatabaseService::importPGN(QString path)
+{
+    ReadFile read = co_await runInBackground([path] { return readPGNRecords(path, true, {}, false); });
+    for (const auto& g : read.games) stableIdToUuidMap_[stableId(g.id)] = g.id;
+    if (databases_.empty()) createImportedDatabase();
+    const ChessDatabase target = databases_.front();
+    const QString k = key(target);
+    const bool binary = isBinaryDatabase(target);
+    auto& list = listFor(k);
+    auto& set = fingerprintsByDatabase_[k];
+    for (auto& g : read.games) {
+        games_[g.id] = g;
+        set.insert(recordFingerprint(k, binary, g));
+        list.push_back(std::move(g));
+    }
+    bumpGeneration(k);
+    pgnStableIdCache_.erase(k);
+    markModified(target);
+}
+
+struct DatabaseService::ImportBatchStats {
+    int64_t imported = 0;
+    int64_t replaced = 0;
+    int64_t skipped = 0;
+    std::vector<ChessGame> games;
+    std::set<int64_t> fingerprints;
+};
+
+DatabaseService::ImportBatchStats DatabaseService::processImportBatch(
+    const std::vector<ChessGame>& sourceGames,
+    const std::unordered_map<int64_t, std::vector<ChessGame>>& existingByPlayerDate, const QString& key, bool binary)
+{
+    ImportBatchStats stats;
+    if (auto it = gamesByDatabase_.find(key); it != gamesByDatabase_.end()) stats.games = it->second;
+    if (auto it = fingerprintsByDatabase_.find(key); it != fingerprintsByDatabase_.end()) stats.fingerprints = it->second;
+
+    std::unordered_map<int64_t, std::vector<ChessGame>> byFingerprint;
+    for (const auto& g : stats.games) byFingerprint[recordFingerprint(key, binary, g)].push_back(g);
+    // Only games that were in the database before this import are replaced by player and date,
+    // so distinct games of one source never displace each other.
+    auto byPlayerDate = existingByPlayerDate;
+
+    auto removeMatching = [&](const std::vector<ChessGame>& list) {
+        for (const auto& g : list) {
+            games_.erase(g.id);
+            stableIdToUuidMap_.erase(stableId(g.id));
+            std::erase_if(stats.games, [&](const ChessGame& x) { return x.id == g.id; });
+            stats.fingerprints.erase(recordFingerprint(key, binary, g));
+            ++stats.replaced;
+        }
+    };
+    auto addGame = [&](const ChessGame& g, int64_t fp) {
+        games_[g.id] = g;
+        stableIdToUuidMap_[stableId(g.id)] = g.id;
+        stats.games.push_back(g);
+        stats.fingerprints.insert(fp);
+        ++stats.imported;
+    };
+    auto replaceWith = [&](const std::vector<ChessGame> list, const ChessGame& s, int64_t pd, int64_t fp) {
+        for (const auto& g : list) {
+            const int64_t gfp = recordFingerprint(key, binary, g);
+            if (auto it = byFingerprint.find(gfp); it != byFingerprint.end()) {
+                std::erase_if(it->second, [&](const ChessGame& x) { return x.id == g.id; });
+                if (it->second.empty()) byFingerprint.erase(it);
+            }
+            // The replaced games are gone; later source games of the same players and day are new.
+            if (auto it = byPlayerDate.find(Fingerprinter::playerDateFingerprint(g)); it != byPlayerDate.end()) {
+                std::erase_if(it->second, [&](const ChessGame& x) { return x.id == g.id; });
+                if (it->second.empty()) byPlayerDate.erase(it);
+            }
+        }
+        removeMatching(list);
+        addGame(s, fp);
+        Q_UNUSED(pd);
+        byFingerprint[fp] = {s};
+    };
+
+    for (const auto& s : sourceGames) {
+        const int64_t pd = Fingerprinter::playerDateFingerprint(s);
+        const int64_t fp = binary ? int64_t(int32_t(uint32_t(uint64_t(Fingerprinter::fingerprint(s)))))
+                                  : Fingerprinter::fingerprint(s);
+        if (auto it = byPlayerDate.find(pd); it != byPlayerDate.end() && !it->second.empty()) {
+            replaceWith(it->second, s, pd, fp);
+            continue;
+        }
+        if (auto it = byFingerprint.find(fp); it != byFingerprint.end() && !it->second.empty()) {
+            auto plies = [](const ChessGame& g) -> int64_t {
+                if (!g.moves.empty()) return int64_t(g.moves.size());
+                return g.cachedPlyCount.value_or(0);
+            };
+            const int64_t sp = plies(s);
+            const bool allShorter =
+                std::all_of(it->second.begin(), it->second.end(), [&](const ChessGame& g) { return plies(g) < sp; });
+            if (allShorter)
+                replaceWith(it->second, s, pd, fp);
+            else
+                ++stats.skipped;
+            continue;
+        }
+        if (stats.fingerprints.count(fp)) {
+            ++stats.skipped;
+            continue;
+        }
+        addGame(s, fp);
+        byFingerprint[fp].push_back(s);
+    }
+    return stats;
+}
+
+QCoro::Task<DatabaseService::ImportCounts> DatabaseService::importDatabaseReplacing(ChessDatabase database, QString path)
+{
+    VLOG_DEBUG(Log::Category::Service, QStringLiteral("[DatabaseService] Starting import with replacement from ") + path +
+                                           QStringLiteral(" into ") + database.name);
+    std::vector<ChessGame> source = co_await loadGamesFromSource(path);
+    if (source.empty()) co_return ImportCounts{};
+    const QString k = key(database);
+    const bool binary = isBinaryDatabase(database);
+    std::unordered_map<int64_t, std::vector<ChessGame>> byPlayerDate;
+    if (auto it = gamesByDatabase_.find(k); it != gamesByDatabase_.end())
+        for (const auto& g : it->second) byPlayerDate[Fingerprinter::playerDateFingerprint(g)].push_back(g);
+    ImportBatchStats stats = processImportBatch(source, byPlayerDate, k, binary);
+    gamesByDatabase_[k] = std::move(stats.games);
+    fingerprintsByDatabase_[k] = std::move(stats.fingerprints);
+    bumpGeneration(k);
+    markModified(database);
+    pgnStableIdCache_.erase(k);
+    VLOG_DEBUG(Log::Category::Service, "[DatabaseService] Import complete: " + std::to_string(stats.imported) +
+                                           " imported, " + std::to_string(stats.replaced) + " replaced, " +
+                                           std::to_string(stats.skipped) + " skipped");
+    co_return ImportCounts{stats.imported, stats.replaced, stats.skipped};
+}
+
+}  // namespace velmora
