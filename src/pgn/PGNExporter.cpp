@@ -158,20 +158,49 @@ PGNExporter::HeaderAndMovetext PGNExporter::splitHeaderAndMovetext(std::string_v
     if (blank != std::string_view::npos) {
         // A first paragraph without a tag pair is movetext. Otherwise the header ends with the
         // paragraph's last tag-shaped line, and lines after it stay movetext, so nothing is lost.
+        // Further paragraphs of tag lines alone (a blank line inside the tags) belong to it too.
         const std::string_view paragraph = text.substr(0, blank);
         bool anyPair = false;
+        bool endsWithTag = false;
         std::size_t headerEnd = std::string_view::npos;
         forEachLine(paragraph, [&](std::string_view raw, std::size_t, std::size_t end) {
             const std::string_view line = trim(raw);
-            if (isTagShaped(line)) headerEnd = end;
+            if (line.empty()) return;
+            endsWithTag = isTagShaped(line);
+            if (endsWithTag) headerEnd = end;
             if (parseTagLine(line)) anyPair = true;
         });
         if (!anyPair) {
             out.movetext = std::string(text);
-        } else {
-            out.header = std::string(trim(text.substr(0, headerEnd)));
-            out.movetext = std::string(trim(text.substr(headerEnd)));
+            return out;
         }
+        std::size_t cursor = blank;
+        while (endsWithTag && cursor < text.size()) {
+            std::size_t paraStart = cursor;
+            while (paraStart < text.size()) {
+                const auto cp = pgntext::decodeAt(text, paraStart);
+                if (!pgntext::isWhitespace(cp.value)) break;
+                paraStart += cp.size;
+            }
+            paraStart = text.rfind('\n', paraStart) + 1;
+            std::size_t paraEnd = paraStart;
+            bool allTags = paraStart < text.size();
+            while (paraEnd < text.size()) {
+                const std::size_t nl = text.find('\n', paraEnd);
+                const std::size_t lineEnd = nl == std::string_view::npos ? text.size() : nl;
+                const std::string_view line = trim(text.substr(paraEnd, lineEnd - paraEnd));
+                if (line.empty()) break;
+                if (!isTagShaped(line) || line.starts_with("[%")) allTags = false;
+                paraEnd = lineEnd;
+                if (nl == std::string_view::npos) break;
+                paraEnd = nl + 1;
+            }
+            if (!allTags) break;
+            headerEnd = paraEnd;
+            cursor = paraEnd;
+        }
+        out.header = std::string(trim(text.substr(0, headerEnd)));
+        out.movetext = std::string(trim(text.substr(headerEnd)));
         return out;
     }
 

@@ -84,6 +84,10 @@ TEST(PGNExporter, HeaderSync) {
         {"movetext right after the tags", "[Event \"e\"]\n1. e4 {a}\n\n{b} e5 *", [](ChessGame& g) { g.event = "e"; },
          "[Event \"e\"]\n[Site \"?\"]\n[Date \"2024.03.05\"]\n[Round \"?\"]\n[White \"White\"]\n[Black \"Black\"]\n"
          "[Result \"*\"]\n\n1. e4 {a}\n\n{b} e5 *"},
+        {"blank line inside the tags", "[Event \"e\"]\n\n[Board \"1\"]\n[Site \"s\"]\n\n1. e4 *",
+         [](ChessGame& g) { g.event = "e"; g.site = "s"; },
+         "[Event \"e\"]\n[Board \"1\"]\n[Site \"s\"]\n[Date \"2024.03.05\"]\n[Round \"?\"]\n[White \"White\"]\n"
+         "[Black \"Black\"]\n[Result \"*\"]\n\n1. e4 *"},
         {"tags only", "[Event \"e\"]\n", [](ChessGame& g) { g.event = "e"; },
          "[Event \"e\"]\n[Site \"?\"]\n[Date \"2024.03.05\"]\n[Round \"?\"]\n[White \"White\"]\n[Black \"Black\"]\n"
          "[Result \"*\"]"},
