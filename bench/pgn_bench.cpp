@@ -1,5 +1,5 @@
 // PGN reading and replay over the large master-games collection, held in
-// memory after one zstd decompression (or read from PGN_BENCH_FILE).
+// memory after one zstd decompression, or streamed from PGN_BENCH_FILE.
 #include "pgn/PGNParser.h"
 #include "pgn/PGNPlayback.h"
 #include "pgn/StatsVisitor.h"
@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -52,8 +53,16 @@ const std::string& largeFile()
     return text;
 }
 
+int64_t inputSize()
+{
+    if (const char* f = std::getenv("PGN_BENCH_FILE")) return int64_t(std::filesystem::file_size(f));
+    return inputSize();
+}
+
 PGNParser parserOverLargeFile()
 {
+    // With PGN_BENCH_FILE the parser streams the file itself, as the program does.
+    if (const char* f = std::getenv("PGN_BENCH_FILE")) return PGNParser(std::filesystem::path(f));
     const std::string& t = largeFile();
     return PGNParser(BufferedReader(MemoryByteSource::borrowing(t.data(), int64_t(t.size())), 128 * 1024));
 }
@@ -108,7 +117,7 @@ void BM_ParseWithStats(benchmark::State& state)
         }
         games = v.stats->games;
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(largeFile().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * inputSize());
     state.counters["games"] = double(games);
     state.counters["maxRSS_MB"] = maxRssMB();
 }
@@ -127,7 +136,7 @@ void BM_GameVisitor(benchmark::State& state)
         }
     }
     state.counters["games/s"] = benchmark::Counter(double(games) * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(largeFile().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * inputSize());
 }
 BENCHMARK(BM_GameVisitor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -147,7 +156,7 @@ void BM_ParseAndReplay(benchmark::State& state)
     state.counters["plies/s"] = benchmark::Counter(double(plies) * n, benchmark::Counter::kIsRate);
     state.counters["games"] = double(games);
     state.counters["plies"] = double(plies);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(largeFile().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * inputSize());
 }
 BENCHMARK(BM_ParseAndReplay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -183,7 +192,7 @@ BENCHMARK(BM_PlaybackMoves)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    largeFile(); // loaded before any timing
+    if (!std::getenv("PGN_BENCH_FILE")) largeFile(); // loaded before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
