@@ -72,28 +72,41 @@ ChessMove findSourceMove(PieceType pieceType, const ChessSquare& destination, st
     return kept.front();
 }
 
-std::string getDisambiguation(const ChessMove& move, const ChessPosition& position) {
-    // Without another piece of that kind for the side to move there can be no rival.
-    const ChessBoard& board = *position.board;
-    bool otherPiece = false;
-    for (int rank = 0; rank < 8 && !otherPiece; ++rank)
-        for (int file = 0; file < 8; ++file) {
-            const auto& p = board.squares()[static_cast<std::size_t>(rank)][static_cast<std::size_t>(file)];
-            if (p && p->type == move.piece && p->color == position.activeColor && !(ChessSquare(file, rank) == move.from)) {
-                otherPiece = true;
-                break;
-            }
-        }
-    if (!otherPiece) return {};
+// Whether another piece of the same kind could legally make the move: the same pattern and
+// blockers, a destination without an own piece, and the own king safe afterwards.
+bool isLegalRival(const ChessBoard& board, const ChessPiece& piece, const ChessSquare& from, const ChessSquare& to) {
+    if (!piece.canMove(from, to, board)) return false;
+    const auto target = board.piece(to);
+    if (target && target->color == piece.color) return false;
+    ChessBoard after = board;
+    after.setPiece(std::nullopt, from);
+    after.setPiece(piece, to);
+    return !after.isInCheck(piece.color);
+}
 
+std::string getDisambiguation(const ChessMove& move, const ChessPosition& position) {
+    const ChessBoard& board = *position.board;
     bool anyRival = false;
     bool sharesFile = false;
     bool sharesRank = false;
-    for (const ChessMove& m : position.generateAllLegalMoves()) {
-        if (m.piece != move.piece || m.to != move.to || m.from == move.from) continue;
+    auto addRival = [&](const ChessSquare& from) {
         anyRival = true;
-        sharesFile = sharesFile || m.from.file == move.from.file;
-        sharesRank = sharesRank || m.from.rank == move.from.rank;
+        sharesFile = sharesFile || from.file == move.from.file;
+        sharesRank = sharesRank || from.rank == move.from.rank;
+    };
+    if (move.piece == PieceType::king) {
+        // Kings castle and are never more than one in real play: ask the full move list.
+        for (const ChessMove& m : position.generateAllLegalMoves())
+            if (m.piece == move.piece && m.to == move.to && m.from != move.from) addRival(m.from);
+    } else {
+        for (int rank = 0; rank < 8; ++rank)
+            for (int file = 0; file < 8; ++file) {
+                const ChessSquare at(file, rank);
+                if (at == move.from) continue;
+                const auto& p = board.squares()[static_cast<std::size_t>(rank)][static_cast<std::size_t>(file)];
+                if (p && p->type == move.piece && p->color == position.activeColor && isLegalRival(board, *p, at, move.to))
+                    addRival(at);
+            }
     }
     if (!anyRival) return {};
     if (!sharesFile) return std::string(1, fileLetter(move.from));
@@ -102,14 +115,17 @@ std::string getDisambiguation(const ChessMove& move, const ChessPosition& positi
 }
 
 std::string checkMark(const ChessMove& move, const ChessPosition& position) {
-    auto after = std::make_shared<ChessBoard>(position.board->makeMove(move));
-    const ChessColor toMove = after->currentPlayer();
+    ChessBoard after = position.board->makeMove(move);
+    const ChessColor toMove = after.currentPlayer();
     const ChessColor other = toMove == ChessColor::white ? ChessColor::black : ChessColor::white;
-    const auto king = after->findKing(toMove);
+    const auto king = after.findKing(toMove);
     // Mate needs check, so the costly mate test runs only for a side in check.
-    if (!king || !after->isSquareAttacked(other, *king)) return {};
-    const ChessPosition next(after, toMove, after->castlingRights(), after->enPassantTarget(), after->halfmoveClock(),
-                             after->fullmoveNumber());
+    if (!king || !after.isSquareAttacked(other, *king)) return {};
+    const CastlingRights rights = after.castlingRights();
+    const auto ep = after.enPassantTarget();
+    const auto half = after.halfmoveClock();
+    const auto full = after.fullmoveNumber();
+    const ChessPosition next(std::make_shared<ChessBoard>(std::move(after)), toMove, rights, ep, half, full);
     return next.isCheckmate(toMove) ? "#" : "+";
 }
 

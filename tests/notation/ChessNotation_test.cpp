@@ -199,6 +199,41 @@ TEST(ChessNotation, SANRoundTripOverPerftPositions) {
     EXPECT_GT(moves, 1400);
 }
 
+// The disambiguation found without the full move list agrees with the rule applied to it.
+TEST(ChessNotation, DisambiguationAgreesWithTheLegalMoveList) {
+    std::ifstream in(std::string(VELMORA_TESTDATA) + "/perft/standard.epd");
+    std::vector<std::string> fens{"4k3/8/8/4b3/8/2N3N1/7K/8 w - - 0 1", "1k6/8/8/8/Q2Q4/8/8/Q1K4Q w - - 0 1",
+                                  "1k6/8/8/2N1N3/1N3N2/8/1N3N2/2K5 w - - 0 1"};
+    for (std::string line; std::getline(in, line);) {
+        std::string fen = line.substr(0, line.find(';'));
+        while (!fen.empty() && fen.back() == ' ') fen.pop_back();
+        fens.push_back(fen);
+    }
+    int disambiguated = 0;
+    for (const std::string& fen : fens) {
+        const ChessPosition pos(fen);
+        const auto legal = pos.generateAllLegalMoves();
+        for (const ChessMove& m : legal) {
+            if (m.piece == PieceType::pawn || m.specialType) continue;
+            bool rival = false, file = false, rank = false;
+            for (const ChessMove& r : legal)
+                if (r.piece == m.piece && r.to == m.to && r.from != m.from) {
+                    rival = true;
+                    file = file || r.from.file == m.from.file;
+                    rank = rank || r.from.rank == m.from.rank;
+                }
+            std::string expected(1, upperPieceLetter(m.piece));
+            if (rival) expected += !file ? m.from.notation().substr(0, 1) : rank ? m.from.notation() : m.from.notation().substr(1);
+            disambiguated += rival;
+            const std::string san = ChessNotation::moveToAlgebraicNotation(m, pos);
+            EXPECT_EQ(san.substr(0, expected.size()), expected) << fen << " " << m.uciString() << " " << san;
+            EXPECT_TRUE(san.size() == expected.size() + (m.capturedPiece ? 3 : 2) + (san.back() == '+' || san.back() == '#'))
+                << fen << " " << san;
+        }
+    }
+    EXPECT_GT(disambiguated, 50);
+}
+
 TEST(ChessConstants, TimeControlCategories) {
     const std::pair<std::int64_t, const char*> cases[] = {{-1, "unknown"}, {0, "bullet"},  {2, "bullet"},
                                                           {3, "blitz"},    {9, "blitz"},   {10, "rapid"},
