@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -95,3 +97,8 @@ std::int64_t debugLogCount(const std::string& key);
 #define VLOG_DEBUG(category, text) VLOG_AT(::velmora::LogKind::Debug, category, text)
 #define VLOG_INFO(category, text) VLOG_AT(::velmora::LogKind::Info, category, text)
 #define VLOG_ERROR(category, text) VLOG_AT(::velmora::LogKind::Error, category, text)
+
+// fmt-style variants: VLOG_INFOF(Log::Category::Engine, "[UCI] {} ready after {} ms", name, ms).
+#define VLOG_DEBUGF(category, ...) VLOG_DEBUG(category, ::fmt::format(__VA_ARGS__))
+#define VLOG_INFOF(category, ...) VLOG_INFO(category, ::fmt::format(__VA_ARGS__))
+#define VLOG_ERRORF(category, ...) VLOG_ERROR(category, ::fmt::format(__VA_ARGS__))

@@ -81,6 +81,13 @@ TEST(Log, PrefixAndErrorCopy) {
     EXPECT_EQ(capture.errorLines.size(), 1u) << "only errors are copied to standard error";
 }
 
+TEST(Log, FormattedVariants) {
+    LogCapture capture;
+    VLOG_INFOF(Log::Category::Engine, "[UCI] {} ready after {} ms", "stockfish", 12);
+    ASSERT_EQ(capture.records.size(), 1u);
+    EXPECT_NE(capture.records[0].message.find("] [UCI] stockfish ready after 12 ms"), std::string::npos);
+}
+
 TEST(Log, CategoryNames) {
     const std::pair<Log::Category, std::string> names[] = {
         {Log::Category::App, "App"},         {Log::Category::UI, "UI"},         {Log::Category::ViewModel, "ViewModel"},
