@@ -27,6 +27,7 @@ constexpr fast::Piece toFast(PieceType t) {
 
 // Bitboards of the board's pieces only.
 fast::Position piecesOf(const ChessBoard& board) {
+    fast::tables();
     fast::Position p;
     const auto& sq = board.squares();
     for (int r = 0; r < 8; ++r)

@@ -117,9 +117,10 @@ void initMagics(Magic* magics, Bitboard* table, const int (*dirs)[2], const Bitb
     }
 }
 
-Tables* build() {
-    static Tables t;
-    static std::vector<Bitboard> rookTable(102400), bishopTable(5248);
+Bitboard rookTable[102400];
+Bitboard bishopTable[5248];
+
+void build(Tables& t) {
     for (int sq = 0; sq < 64; ++sq) {
         int f = sq % 8, r = sq / 8;
         auto add = [&](Bitboard& b, int df, int dr) {
@@ -137,8 +138,8 @@ Tables* build() {
         add(t.pawn[1][sq], -1, -1);
         add(t.pawn[1][sq], 1, -1);
     }
-    initMagics(t.rook, rookTable.data(), kRookDirs, kRookMagics);
-    initMagics(t.bishop, bishopTable.data(), kBishopDirs, kBishopMagics);
+    initMagics(t.rook, rookTable, kRookDirs, kRookMagics);
+    initMagics(t.bishop, bishopTable, kBishopDirs, kBishopMagics);
     for (int a = 0; a < 64; ++a)
         for (int b = 0; b < 64; ++b) {
             t.between[a][b] = t.line[a][b] = 0;
@@ -151,16 +152,20 @@ Tables* build() {
                 }
             }
         }
-    return &t;
 }
 
 }  // namespace
 
+Tables T;
+
 const Tables& tables() {
-    static const Tables* t = build();
-    return *t;
+    static const bool built = (build(T), true);
+    (void)built;
+    return T;
 }
 
-const Tables& T = tables();
+namespace {
+const bool kBuiltAtStartup = (tables(), true);
+}
 
 }  // namespace velmora::fast

@@ -39,10 +39,10 @@ struct Tables {
     Magic bishop[64];
 };
 
+// Builds the tables on first call (thread-safe); entry points call it so that use from other
+// static initialisers is safe, and the hot path then reads T directly.
 const Tables& tables();
-
-// Built once before main() runs, so the hot path never checks.
-extern const Tables& T;
+extern Tables T;
 
 inline Bitboard rookAttacks(int sq, Bitboard occ) {
     const Magic& m = T.rook[sq];
