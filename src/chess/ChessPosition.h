@@ -23,7 +23,7 @@ struct ChessPosition {
     explicit ChessPosition(std::string_view fen);
     // Keeps the board object itself; castling rights are the board's sanitised ones.
     explicit ChessPosition(std::shared_ptr<ChessBoard> board);
-    // Convenience: a position over a shared copy of the board (history and observers not carried).
+    // Convenience: a position over a shared copy of the board (its observers are not carried).
     explicit ChessPosition(const ChessBoard& board);
     ChessPosition(std::shared_ptr<ChessBoard> board, ChessColor activeColor, CastlingRights castlingRights,
                   std::optional<ChessSquare> enPassantTarget = std::nullopt, int64_t halfmoveClock = 0,

@@ -47,6 +47,16 @@ TEST(ChessPosition, PinsAndEnPassantDiscovery) {
     EXPECT_EQ(moves[1].capturedPiece, PieceType::pawn);
 }
 
+// A set-up en-passant target that holds a piece gives the capture and the en-passant move both.
+TEST(ChessPosition, EnPassantTargetOnAnOccupiedSquare) {
+    ChessPosition p("4k3/8/3n4/4P3/8/8/8/4K3 w - d6 0 1");
+    auto moves = p.generateLegalMoves(sq("e5"));
+    ASSERT_EQ(joined(moves), "e6 exd6 exd6");
+    EXPECT_EQ(moves[1].capturedPiece, PieceType::knight);
+    EXPECT_EQ(moves[2].specialType, SpecialMoveType::enPassant());
+    EXPECT_EQ(p.makeMove(moves[2]).toFEN(), "4k3/8/3P4/8/8/8/8/4K3 b - - 0 1");
+}
+
 TEST(ChessPosition, PromotionOrder) {
     ChessPosition p("n1n1k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(joined(p.generateLegalMoves(sq("b7"))),
