@@ -214,3 +214,43 @@ TEST(PGNParser, TrickyFilesAgreeAcrossCapacities)
             EXPECT_EQ(parseAll(text, cap), reference) << f.path << " capacity " << cap;
     }
 }
+
+// Input that is not PGN at all: read to the end without a crash, the same at every ring size.
+TEST(PGNParser, HostileInputAgreesAcrossCapacities)
+{
+    std::string utf16;
+    for (char c : std::string("[Event \"x\"]\n\n1. e4 e5 *\n")) {
+        utf16.push_back(c);
+        utf16.push_back('\0');
+    }
+    std::string garbage;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        garbage.push_back(char(seed >> 16));
+    }
+    std::string noNewline;
+    for (int i = 0; i < 5000; ++i) noNewline += std::to_string(i % 60 + 1) + ". e4 ";
+    const std::vector<std::pair<const char*, std::string>> inputs{
+        {"utf-16", "\xFF\xFE" + utf16},
+        {"binary", garbage},
+        {"no newline", noNewline},
+        {"windows-1252", readFile(testdata("pgn/tricky/derived/FWWRC-first40-cp1252.pgn"))},
+        {"unterminated everything", "[A \"x\n{ ( [%clk ;"},
+    };
+    for (const auto& [name, text] : inputs) {
+        const auto reference = parseAll(text);
+        for (int64_t cap : {8, 100})
+            EXPECT_TRUE(parseAll(text, cap) == reference) << name << " capacity " << cap;
+    }
+    EXPECT_EQ(parseAll(readFile(testdata("pgn/tricky/derived/FWWRC-first40-cp1252.pgn"))).size(), 40u);
+}
+
+TEST(PGNParser, ReadFailureThrows)
+{
+    TempDir dir;
+    // A directory opens but cannot be read.
+    PGNParser p(dir.path, 64);
+    RecordingVisitor v;
+    EXPECT_THROW(p.readGame(v), std::system_error);
+}
