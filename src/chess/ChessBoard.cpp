@@ -656,5 +656,6 @@ ChessBoard ChessBoard::fromJSON(const JSON& j, DateCoding dates) {
 }
 
 void to_json(JSON& j, const ChessBoard& b) { j = b.toJSON(); }
+void from_json(const JSON& j, ChessBoard& b) { b = ChessBoard::fromJSON(j); }
 
 }  // namespace velmora

@@ -105,5 +105,6 @@ private:
 };
 
 void to_json(JSON& j, const ChessBoard& b);
+void from_json(const JSON& j, ChessBoard& b);
 
 }  // namespace velmora

@@ -113,4 +113,7 @@ CompactGameData CompactGameData::fromJSON(const JSON& j, DateCoding dates) {
     return c;
 }
 
+void to_json(JSON& j, const CompactGameData& v) { j = v.toJSON(); }
+void from_json(const JSON& j, CompactGameData& v) { v = CompactGameData::fromJSON(j); }
+
 }  // namespace velmora

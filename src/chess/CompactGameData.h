@@ -38,4 +38,7 @@ struct CompactGameData {
     static CompactGameData fromJSON(const JSON& j, DateCoding dates = DateCoding::secondsSinceReferenceDate);
 };
 
+void to_json(JSON& j, const CompactGameData& v);
+void from_json(const JSON& j, CompactGameData& v);
+
 }  // namespace velmora

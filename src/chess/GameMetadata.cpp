@@ -67,6 +67,9 @@ GameMetadata GameMetadata::fromJSON(const JSON& j, DateCoding dates) {
     return m;
 }
 
+void to_json(JSON& j, const GameMetadata& v) { j = v.toJSON(); }
+void from_json(const JSON& j, GameMetadata& v) { v = GameMetadata::fromJSON(j); }
+
 }  // namespace velmora
 
 size_t std::hash<velmora::GameMetadata>::operator()(const velmora::GameMetadata& m) const noexcept {

@@ -37,6 +37,9 @@ struct GameMetadata {
     friend bool operator==(const GameMetadata&, const GameMetadata&) = default;
 };
 
+void to_json(JSON& j, const GameMetadata& v);
+void from_json(const JSON& j, GameMetadata& v);
+
 }  // namespace velmora
 
 template <>
