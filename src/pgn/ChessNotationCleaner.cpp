@@ -50,10 +50,9 @@ bool isPawnMove(std::string_view t)
 
 std::string smartReplaceCorruptedPieces(std::string_view text)
 {
-    // A replacement character before a capture mark or a square stands where a piece
-    // letter was lost. Only the king can be told from the context: a lone king move
-    // written with a corrupted glyph before a castling-free square is too ambiguous,
-    // so the glyph is replaced only where the context names the piece ("K" before "O-O").
+    // Without a board the lost piece letter before a square cannot be told safely,
+    // and a wrong guess could resolve to a wrong legal move. Only a glyph before
+    // castling is certain to be debris, so only that one is dropped.
     if (text.find(kReplacement) == std::string_view::npos) return std::string(text);
     std::string out;
     size_t i = 0;
