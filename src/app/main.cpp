@@ -1,9 +1,37 @@
+#include "platform/InstanceCoordinator.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "ui/AppShellActions.h"
+
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
+
+using namespace velmora;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Velmora");
+    QApplication::setOrganizationName("Velmora");
+    Log::setSubsystem("com.velmora.velmora");
+
+    // Files named on the command line go to the running instance when there is one.
+    QStringList files;
+    for (const QString& arg : QApplication::arguments().mid(1)) {
+        if (arg.startsWith("--")) continue;
+        QFileInfo info(arg);
+        if (info.exists()) files << info.absoluteFilePath();
+    }
+    auto guard = InstanceCoordinator::bootstrapOrExit(files);
+
+    installCrashHooks();
+    applyDebugLoggingSetting(UserDefaults::standard().boolValue("training_debug_logging"));
+    if (guard) {
+        connectInstanceActivation(*guard);
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [&guard] { guard->cleanupOnTerminate(); });
+    }
+
     std::puts("Velmora: the libraries are built, but there is no main window yet.");
+    if (guard) guard->cleanupOnTerminate();
     return 0;
 }
