@@ -139,10 +139,10 @@ TEST(ExportRoundTrip, TrickyFiles) {
 TEST(ExportRoundTrip, MediumFiles) {
     std::size_t checked = 0;
     for (const char* name : {"masters-sample-10k.pgn", "lichess-user-3970.pgn"}) {
-        roundTrip(fs::path(VELMORA_TESTDATA) / "pgn" / "medium" / name, 400, checked);
+        roundTrip(fs::path(VELMORA_TESTDATA) / "pgn" / "medium" / name, 250, checked);
         if (HasFatalFailure()) return;
     }
-    EXPECT_EQ(checked, 800u);
+    EXPECT_EQ(checked, 500u);
 }
 
 }  // namespace

@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 namespace velmora {
 namespace {
 
+namespace fs = std::filesystem;
 using Moves = std::vector<std::string>;
 
 TEST(ECODatabase, DeepestLineThatIsAPrefix) {
@@ -36,6 +43,21 @@ TEST(ECODatabase, DeepestLineThatIsAPrefix) {
 TEST(ECODatabase, SharedCatalogueFindsTheShippedData) {
     EXPECT_FALSE(ECODatabase::dataDirectory().empty());
     EXPECT_EQ(ECODatabase::shared().openings().size(), ECODatabase(std::filesystem::path(VELMORA_DATA) / "eco").openings().size());
+}
+
+TEST(ECODatabase, DataFolderFromTheEnvironmentComesFirst) {
+    const fs::path dir = fs::temp_directory_path() / ("velmora-eco-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "eco");
+    std::ofstream(dir / "eco" / "x.tsv") << "eco\tname\tpgn\nA00\tTest Opening\t1. h4 h5\n";
+    ::setenv("VELMORA_DATA_DIR", dir.c_str(), 1);
+    EXPECT_EQ(ECODatabase::dataDirectory(), dir);
+    ::setenv("VELMORA_DATA_DIR", (dir / "missing").c_str(), 1);
+    EXPECT_NE(ECODatabase::dataDirectory(), dir / "missing");  // falls back when the folder has no lists
+    ::unsetenv("VELMORA_DATA_DIR");
+    const ECODatabase db(dir / "eco");
+    ASSERT_EQ(db.openings().size(), 1u);
+    EXPECT_EQ(db.findBestMatchingOpening({"h4", "h5", "a4"})->name, "Test Opening");
+    fs::remove_all(dir);
 }
 
 TEST(ECODatabase, MoveListDropsMoveNumbers) {
