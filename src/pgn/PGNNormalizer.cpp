@@ -62,11 +62,19 @@ std::string_view trim(std::string_view s) {
         if (!isWhitespace(cp.value)) break;
         begin += cp.size;
     }
-    std::size_t end = begin;
-    for (std::size_t i = begin; i < s.size();) {
-        const auto cp = decodeAt(s, i);
-        i += cp.size;
-        if (!isWhitespace(cp.value)) end = i;
+    std::size_t end = s.size();
+    while (end > begin) {
+        // Step back to the start of the last character; a byte that starts no valid character
+        // ending here counts as a character of its own.
+        std::size_t start = end - 1;
+        while (start > begin && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        CodePoint cp = decodeAt(s, start);
+        if (start + cp.size != end) {
+            start = end - 1;
+            cp = {kInvalid, 1};
+        }
+        if (!isWhitespace(cp.value)) break;
+        end = start;
     }
     return s.substr(begin, end - begin);
 }

@@ -152,3 +152,22 @@ TEST(PGNNormalizer, VerboseCaptureCount) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(PGNText, TrimsUnicodeWhiteSpaceAndKeepsBrokenBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {" \t\n abc \r\n", "abc"},
+        {"\u3000abc\u00A0\u2028", "abc"},
+        {"abc\xC3", "abc\xC3"},          // cut-off character stays
+        {"\xA0", "\xA0"},                // a lone continuation byte is no white space
+        {"a\xE2\x80\xA8", "a"},           // line separator
+        {"   ", ""},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(pgntext::trim(in), out) << in;
+}
+
+}  // namespace
+}  // namespace velmora
