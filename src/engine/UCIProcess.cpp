@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/VelmoraDirectory.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -143,6 +145,21 @@ QCoro::Task<std::shared_ptr<UCIEventStream>> UCIProcess::launch() {
     launchOutcome_ = LaunchOutcome::pending;
     launchError_.clear();
 
+    // Qt leaks a descriptor whenever exec fails, so the usual failures are caught before the start.
+    {
+        const QByteArray program = QFile::encodeName(programPath());
+        struct stat st {};
+        int problem = 0;
+        if (::stat(program.constData(), &st) != 0) problem = errno;
+        else if (S_ISDIR(st.st_mode) || ::access(program.constData(), X_OK) != 0) problem = EACCES;
+        if (problem) {
+            launching_ = false;
+            const std::string error = "execve: " + systemErrorText(problem);
+            VLOG_DEBUG(Cat::Service, "[PIPE DEBUG] [" + instanceID_ + "] Process launch failed: " + error);
+            throw UCIError::launchFailed(error);
+        }
+    }
+
     bool viaPTY = false;
     if (usePTY_) viaPTY = launchWithPTY();
     if (!viaPTY && !launchWithPipes()) {
@@ -176,7 +193,8 @@ QCoro::Task<std::shared_ptr<UCIEventStream>> UCIProcess::launch() {
     startReader(*outputReader_);
     startReader(*errorReader_);
     if (exitPending_) QTimer::singleShot(0, this, [this] { onProcessFinished(); });
-    co_return stream_;
+    // A copy: QCoro moves from a named lvalue handed to co_return.
+    co_return std::shared_ptr<UCIEventStream>(stream_);
 }
 
 bool UCIProcess::launchWithPipes() {
@@ -276,12 +294,16 @@ bool UCIProcess::launchWithPTY() {
     return true;
 }
 
+QString UCIProcess::programPath() const {
+    // The stored path is used as it is: never a PATH search, and a relative path is taken from the
+    // application's current folder, not from the engine's working directory.
+    const QString path = QString::fromStdString(config_.executablePath);
+    return path.startsWith(QLatin1Char('/')) ? path : QDir::current().absoluteFilePath(path);
+}
+
 bool UCIProcess::startProcess(int stdinFd, int stdoutFd, int stderrFd) {
     auto* process = new QProcess(this);
-    QString program = QString::fromStdString(config_.executablePath);
-    // The stored path is used as it is: a bare name means the current folder, never a PATH search.
-    if (!program.contains(QLatin1Char('/'))) program.prepend(QStringLiteral("./"));
-    process->setProgram(program);
+    process->setProgram(programPath());
     QStringList arguments;
     for (const auto& a : config_.arguments) arguments << QString::fromStdString(a);
     process->setArguments(arguments);

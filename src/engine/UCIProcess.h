@@ -75,6 +75,7 @@ private:
     bool launchWithPipes();
     bool launchWithPTY(); // false: fall back to pipes
     bool startProcess(int stdinFd, int stdoutFd, int stderrFd);
+    QString programPath() const;
     QCoro::Task<bool> awaitStart();
     void setupLogging();
     void writeLog(std::string_view tag, std::string_view line);

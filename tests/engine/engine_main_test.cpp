@@ -1,11 +1,14 @@
 // The engine tests need an event loop, a private home folder and an in-memory keychain.
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/KeychainService.h"
+#include "platform/Log.h"
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
@@ -20,6 +23,20 @@ int main(int argc, char** argv) {
     unsetenv("VELMORA_USE_PTY");
     QCoreApplication app(argc, argv);
     velmora::KeychainService::setBackend(std::make_shared<velmora::MemoryKeychainBackend>());
+    if (qEnvironmentVariableIsSet("VELMORA_TEST_DEBUG")) {
+        velmora::currentLogLevel = 1;
+        velmora::Log::setObserver([](velmora::Log::Category, velmora::LogKind, const std::string& m) { fprintf(stderr, "%s\n", m.c_str()); });
+    }
+    {
+        // Qt opens process-wide descriptors on its first child process; let that happen before
+        // the tests count descriptors.
+        QProcess warmUp;
+        warmUp.start(QStringLiteral("/bin/true"), {});
+        warmUp.waitForFinished();
+        QProcess failing;
+        failing.start(QStringLiteral("/nonexistent/program"), {});
+        failing.waitForFinished();
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

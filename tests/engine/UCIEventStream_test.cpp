@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "engine/UCIEventStream.h"
+
+using namespace velmora;
+
+namespace {
+
+QCoro::Task<std::vector<UCIEvent>> drain(std::shared_ptr<UCIEventStream> stream) {
+    std::vector<UCIEvent> events;
+    while (auto event = co_await stream->next()) events.push_back(*event);
+    co_return events;
+}
+
+TEST(UCIEventStreamTest, DeliversInOrderThenEnds) {
+    auto stream = std::make_shared<UCIEventStream>();
+    stream->yield(UCIEvent{UCIEvent::UciOk{}});
+    bool done = false;
+    std::vector<UCIEvent> events;
+    auto consumer = [](std::shared_ptr<UCIEventStream> s, bool& finished, std::vector<UCIEvent>& out) -> QCoro::Task<void> {
+        out = co_await drain(s);
+        finished = true;
+    }(stream, done, events);
+    test::pumpOnce(nullptr);
+    stream->yield(UCIEvent{UCIEvent::EngineReady{}});
+    test::pumpOnce(nullptr);
+    stream->yield(UCIEvent{UCIEvent::Terminated{}});
+    stream->finish();
+    stream->yield(UCIEvent{UCIEvent::UciOk{}}); // after the end: dropped
+    ASSERT_TRUE(test::pumpUntil([&] { return done; }, nullptr, std::chrono::seconds(5)));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_TRUE(events[1].is<UCIEvent::EngineReady>());
+    EXPECT_TRUE(events[2].is<UCIEvent::Terminated>());
+}
+
+} // namespace
