@@ -915,6 +915,11 @@ FenStart fenStartOfHeader(std::string_view header) {
 }  // namespace
 
 PGNNormalizer::Result PGNNormalizer::normalize(std::string_view pgn, bool removeAnalysisTaggedVariations) {
+    return normalize(pgn, removeAnalysisTaggedVariations, true);
+}
+
+PGNNormalizer::Result PGNNormalizer::normalize(std::string_view pgn, bool removeAnalysisTaggedVariations,
+                                               bool skipIdleSteps) {
     const TagSplit split = splitTagSection(pgn);
     Result result;
 
@@ -926,12 +931,19 @@ PGNNormalizer::Result PGNNormalizer::normalize(std::string_view pgn, bool remove
         issue.suggestion = "Removed " + std::to_string(dots.count) + " standalone dot tokens";
         result.issues.push_back(std::move(issue));
     }
-    std::string text = removeOrphanedNAGs(dots.text, result.issues);
-    text = cleanCommentFormatting(text);
-    if (removeAnalysisTaggedVariations) text = removeAnalysisVariations(text);
-    text = fixVariationCommentPlacement(text);
-    text = fixVariationMoveNumbers(text, fenStartOfHeader(split.header));
-    text = separateAdjacentComments(text);
+    auto has = [skipIdleSteps](const std::string& t, std::string_view what) {
+        return !skipIdleSteps || t.find(what) != std::string::npos;
+    };
+    std::string text = std::move(dots.text);
+    if (has(text, "$")) text = removeOrphanedNAGs(text, result.issues);
+    if (has(text, "{")) text = cleanCommentFormatting(text);
+    if (removeAnalysisTaggedVariations && (has(text, "[%analysis]") || has(text, "[%Summary]")))
+        text = removeAnalysisVariations(text);
+    if (has(text, "(")) {
+        text = fixVariationCommentPlacement(text);
+        text = fixVariationMoveNumbers(text, fenStartOfHeader(split.header));
+    }
+    if (has(text, "}{")) text = separateAdjacentComments(text);
     text = separateMoveNumbersFromSAN(text);
     Counted captures = verboseCaptures(text);
     if (captures.count > 0) {
@@ -942,7 +954,7 @@ PGNNormalizer::Result PGNNormalizer::normalize(std::string_view pgn, bool remove
             "Removed " + std::to_string(captures.count) + " captured-piece designator tokens from SAN captures";
         result.issues.push_back(std::move(issue));
     }
-    validateCommentPlacement(captures.text, result.issues);
+    if (has(captures.text, "{")) validateCommentPlacement(captures.text, result.issues);
 
     result.pgn.reserve(split.header.size() + split.separator.size() + captures.text.size());
     result.pgn.append(split.header);

@@ -129,6 +129,11 @@ public:
     static VerboseCaptureResult normalizeVerboseCaptureSAN(std::string_view pgn);
 
 private:
+    friend struct PGNNormalizerTestAccess;
+    // With skipIdleSteps, a step whose trigger character is absent is not run: it would copy
+    // its input unchanged.
+    static Result normalize(std::string_view pgn, bool removeAnalysisTaggedVariations, bool skipIdleSteps);
+
     // Each step works on the movetext alone; the tag section is split off once.
     struct Counted {
         std::string text;

@@ -1,4 +1,5 @@
 #include "pgn/PGNExporter.h"
+#include "pgn/PGNNormalizer.h"
 
 #include "chess/PGNDate.h"
 #include "pgn/PGNParser.h"
@@ -143,6 +144,35 @@ TEST(ExportRoundTrip, MediumFiles) {
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(checked, 500u);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+
+struct PGNNormalizerTestAccess {
+    static PGNNormalizer::Result everyStep(std::string_view pgn, bool remove) { return PGNNormalizer::normalize(pgn, remove, false); }
+};
+
+namespace {
+
+// Skipping the steps that have nothing to do gives the same bytes and issues as running all ten.
+TEST(ExportRoundTrip, NormaliserShortcutsChangeNothing) {
+    std::size_t games = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(VELMORA_TESTDATA) / "pgn")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".pgn") continue;
+        for (const StoredGame& g : splitGames(readFile(entry.path()), 300)) {
+            for (bool remove : {false, true}) {
+                const auto fast = PGNNormalizer::normalize(g.text, remove);
+                const auto full = PGNNormalizerTestAccess::everyStep(g.text, remove);
+                ASSERT_EQ(fast.pgn, full.pgn) << entry.path();
+                ASSERT_TRUE(fast.issues == full.issues) << entry.path();
+            }
+            ++games;
+        }
+    }
+    EXPECT_GT(games, 1000u);
 }
 
 }  // namespace
