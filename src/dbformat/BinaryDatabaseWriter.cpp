@@ -31,11 +31,18 @@ void log(const std::string& message) { dbformat::logDebug("Service", "[BinaryDat
 
 [[noreturn]] void throwErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
+// Metadata blocks live back to back in one pool, so a million entries cost few allocations.
 struct IndexEntry {
     uint64_t offset;
     uint32_t length;
-    std::vector<uint8_t> metadata;
+    size_t metadataStart;
+    size_t metadataLength;
     int64_t fingerprint;
+};
+
+struct PendingIndex {
+    std::vector<IndexEntry> entries;
+    std::vector<uint8_t> metadata;
 };
 
 // One write: a temporary file in the target's folder, buffered writes with every result checked.
@@ -149,7 +156,7 @@ private:
 };
 
 // Encodes one game; nothing when it cannot be encoded (logged, skipped).
-std::optional<IndexEntry> encodeGame(WriteSession& s, const ChessGame& game, uint64_t gameNumber) {
+bool encodeGame(WriteSession& s, const ChessGame& game, uint64_t gameNumber, PendingIndex& index) {
     std::vector<uint8_t> body;
     GameMetadata metadata;
     try {
@@ -158,19 +165,22 @@ std::optional<IndexEntry> encodeGame(WriteSession& s, const ChessGame& game, uin
         body = GameBodyCoder::encode(compact);
     } catch (const std::exception& e) {
         log("Failed to encode/compress game " + std::to_string(gameNumber) + ": " + e.what());
-        return std::nullopt;
+        return false;
     }
     if (body.size() > kMaxField)
         throw RecordTooLargeError("Game " + std::to_string(gameNumber) + " is too large for a binary database (" +
                                   std::to_string(body.size()) + " compressed bytes).");
-    IndexEntry e{s.position(), uint32_t(body.size()), BinaryMetadataCoder::encode(metadata),
-                 Fingerprinter::fingerprint(game)};
-    s.appendUInt32(e.length);
+    const std::vector<uint8_t> block = BinaryMetadataCoder::encode(metadata);
+    index.entries.push_back(
+        IndexEntry{s.position(), uint32_t(body.size()), index.metadata.size(), block.size(), Fingerprinter::fingerprint(game)});
+    index.metadata.insert(index.metadata.end(), block.begin(), block.end());
+    s.appendUInt32(uint32_t(body.size()));
     s.append(body);
-    return e;
+    return true;
 }
 
-std::vector<BinaryGameRecord> finish(WriteSession& s, std::vector<IndexEntry>& entries, const std::stop_token& stop) {
+std::vector<BinaryGameRecord> finish(WriteSession& s, PendingIndex& index, const std::stop_token& stop) {
+    const std::vector<IndexEntry>& entries = index.entries;
     log("Writing index for " + std::to_string(entries.size()) + " games...");
     const uint64_t indexOffset = s.position();
     std::vector<BinaryGameRecord> records;
@@ -178,21 +188,21 @@ std::vector<BinaryGameRecord> finish(WriteSession& s, std::vector<IndexEntry>& e
     const std::string path = s.url().string();
     for (size_t j = 0; j < entries.size(); ++j) {
         if (j % 5000 == 0 && stop.stop_requested()) throw CancellationError();
-        IndexEntry& e = entries[j];
-        if (e.metadata.size() > kMaxField)
+        const IndexEntry& e = entries[j];
+        const std::span<const uint8_t> block(index.metadata.data() + e.metadataStart, e.metadataLength);
+        if (block.size() > kMaxField)
             throw RecordTooLargeError("The header of game " + std::to_string(j) + " is too large for a binary database.");
         BinaryDataWriter w;
         w.writeUInt64(e.offset);
         w.writeUInt32(e.length);
         w.writeUInt32(uint32_t(uint64_t(e.fingerprint)));
-        w.writeUInt32(uint32_t(e.metadata.size()));
-        w.writeBytes(e.metadata.data(), e.metadata.size());
+        w.writeUInt32(uint32_t(block.size()));
+        w.writeBytes(block.data(), block.size());
         s.append(w.data());
         // The records say what a reader of the file will see (whole-second dates, 32-bit ratings).
-        records.push_back(BinaryGameRecord{BinaryMetadataCoder::decode(e.metadata),
+        records.push_back(BinaryGameRecord{BinaryMetadataCoder::decode(block),
                                            GameLocator{GameLocatorKind::binary, path, e.offset, e.length, int64_t(j),
                                                        int64_t(int32_t(uint32_t(uint64_t(e.fingerprint))))}});
-        std::vector<uint8_t>().swap(e.metadata);
     }
     const uint64_t indexLength = s.position() - indexOffset;
     if (stop.stop_requested()) throw CancellationError();
@@ -206,14 +216,12 @@ std::vector<BinaryGameRecord> BinaryDatabaseWriter::writeDatabase(const std::vec
                                                                   const std::filesystem::path& url,
                                                                   std::stop_token stop) const {
     WriteSession s(url);
-    std::vector<IndexEntry> entries;
-    entries.reserve(games.size());
+    PendingIndex index;
+    index.entries.reserve(games.size());
     try {
         for (size_t i = 0; i < games.size(); ++i) {
             if (i % 1000 == 0 && stop.stop_requested()) throw CancellationError();
-            auto e = encodeGame(s, games[i], i);
-            if (!e) continue;
-            entries.push_back(std::move(*e));
+            if (!encodeGame(s, games[i], i, index)) continue;
             if (i % 2000 == 0) {
                 s.flush();
                 if (i > 0) log("Wrote " + std::to_string(i) + " of " + std::to_string(games.size()) + " games");
@@ -226,21 +234,19 @@ std::vector<BinaryGameRecord> BinaryDatabaseWriter::writeDatabase(const std::vec
         log(std::string("Error during writing: ") + e.what());
         throw;
     }
-    return finish(s, entries, stop);
+    return finish(s, index, stop);
 }
 
 std::vector<BinaryGameRecord> BinaryDatabaseWriter::writeDatabaseStream(const GameSource& games,
                                                                         const std::filesystem::path& url,
                                                                         std::stop_token stop) const {
     WriteSession s(url);
-    std::vector<IndexEntry> entries;
+    PendingIndex index;
     uint64_t written = 0;
     try {
         while (auto game = games()) {
             if (stop.stop_requested()) throw CancellationError();
-            auto e = encodeGame(s, *game, written);
-            if (!e) continue;
-            entries.push_back(std::move(*e));
+            if (!encodeGame(s, *game, written, index)) continue;
             if (++written % 2000 == 0) {
                 if (stop.stop_requested()) throw CancellationError();
                 s.flush();
@@ -254,7 +260,7 @@ std::vector<BinaryGameRecord> BinaryDatabaseWriter::writeDatabaseStream(const Ga
         log(std::string("Error during game processing: ") + e.what());
         throw;
     }
-    return finish(s, entries, stop);
+    return finish(s, index, stop);
 }
 
 }  // namespace velmora
