@@ -51,6 +51,11 @@ public:
     static bool isPlainResult(std::string_view token); // "1-0", "0-1", "1/2-1/2", "*"
     static bool isClockToken(std::string_view token);
     static bool countsBySANRule(std::string_view token);
+    // Composite parts that pass the SAN test: how many, and the first one.
+    static std::size_t sanPartCount(std::string_view token);
+    static std::optional<std::string_view> firstSANPart(std::string_view token);
+    // "^\d+\.{1,3}$": a move number of one to three dots.
+    static bool isNumberedMoveNumber(std::string_view token);
     static bool countsByClassRule(std::string_view token);
 
     static std::optional<Range> topLevelSANRange(const GText& content, std::int64_t moveOffset);
@@ -67,6 +72,10 @@ public:
     // ---- Mainline and intro comments -------------------------------------------------------
     static std::string cleanComment(std::string_view comment);
     static std::string insertComment(std::string_view pgn, Ply atPly, std::string_view comment, bool replaceExisting);
+    // Inserts already cleaned, non-empty comments after several plies in one pass; the result
+    // equals inserting them one by one in ascending ply order.
+    static std::string insertCleanedComments(std::string_view pgn, const std::map<Ply, std::string>& cleanedByPly,
+                                             bool replaceExisting);
     static std::string insertPrecedingComment(std::string_view pgn, Ply atPly, std::string_view comment, bool replaceExisting);
     static std::string extractTrailingCommentText(std::string_view pgn, Ply atPly);
     static std::string extractPrecedingCommentText(std::string_view pgn, Ply atPly);
@@ -135,6 +144,8 @@ public:
 
     // ---- NAGs and symbols ----------------------------------------------------------------------
     static std::string insertNAGs(std::string_view pgn, Ply atPly, const std::vector<int>& ids);
+    // One pass for several plies; equals calling insertNAGs ply by ply in ascending order.
+    static std::string insertNAGsAtPlies(std::string_view pgn, const std::map<Ply, std::vector<int>>& idsByPly);
     static std::string removeNAGs(std::string_view pgn, const std::set<long long>& ids);
     static std::string removeSymbolsAtPly(std::string_view pgn, Ply atPly);
     static bool hasSymbolsAtPly(std::string_view pgn, Ply atPly);

@@ -92,21 +92,31 @@ std::string PGNCommentEditor::insertComment(std::string_view pgn, Ply atPly, std
     if (atPly < 1) return std::string(pgn);
     std::string cleaned = cleanComment(comment);
     if (cleaned.empty()) return replaceExisting ? removeTrailingComment(pgn, atPly) : std::string(pgn);
+    return insertCleanedComments(pgn, {{atPly, cleaned}}, replaceExisting);
+}
+
+std::string PGNCommentEditor::insertCleanedComments(std::string_view pgn, const std::map<Ply, std::string>& cleanedByPly,
+                                                    bool replaceExisting) {
+    if (cleanedByPly.empty() || cleanedByPly.rbegin()->first < 1) return std::string(pgn);
+    const Ply lastPly = cleanedByPly.rbegin()->first;
     Split sp = splitHeader(pgn);
     GText t(std::move(sp.movetext));
     const std::size_t n = t.size();
     std::string out;
-    out.reserve(t.str().size() + cleaned.size() + 8);
+    out.reserve(t.str().size() + 32 * cleanedByPly.size());
     std::size_t pos = 0;
     int depth = 0;
     Ply count = 0;
+    bool changed = false;
     while (auto tok = readToken(t, pos, &out, RM::copy)) {
         out += *tok;
         if (!isBare(*tok)) {
             trackDepth(*tok, depth);
             continue;
         }
-        if (depth != 0 || !countsBySANRule(*tok) || ++count != atPly) continue;
+        if (depth != 0 || !countsBySANRule(*tok)) continue;
+        auto it = cleanedByPly.find(++count);
+        if (it == cleanedByPly.end() || it->second.empty()) continue;
         std::string hold;
         while (pos < n && t.isSpace(pos)) hold += t.at(pos++);
         for (;;) {
@@ -133,12 +143,15 @@ std::string PGNCommentEditor::insertComment(std::string_view pgn, Ply atPly, std
         }
         out += hold;
         out += " {";
-        out += cleaned;
+        out += it->second;
         out += '}';
-        out += t.from(pos);
-        return rebuild(sp, out);
+        changed = true;
+        if (count == lastPly) {
+            out += t.from(pos);
+            break;
+        }
     }
-    return std::string(pgn);
+    return changed ? rebuild(sp, out) : std::string(pgn);
 }
 
 std::string PGNCommentEditor::insertPrecedingComment(std::string_view pgn, Ply atPly, std::string_view comment,
@@ -269,7 +282,7 @@ std::string PGNCommentEditor::removeTrailingComment(std::string_view pgn, Ply at
         std::string hold = moveUnitTail(t, pos);
         std::size_t r = t.skipSpace(pos);
         while (t.is(r, '{')) r = t.skipSpace(skipComment(t, r));
-        if (hold.empty()) hold = " ";
+        if (hold.empty()) hold.push_back(' ');
         out += hold;
         if (r < n) {
             GText h(hold);

@@ -11,15 +11,6 @@ using RM = PGNCommentEditor::ReadMode;
 bool isParen(std::string_view tok) { return tok == "(" || tok == ")"; }
 
 // "^\d+\.{1,3}$" as ICU reads it (\d is any decimal digit).
-bool isNumberedMoveNumber(std::string_view tok) {
-    std::vector<char32_t> cs = text::characterHeads(tok);
-    std::size_t i = 0;
-    while (i < cs.size() && text::isDecimalDigit(cs[i])) ++i;
-    if (i == 0) return false;
-    std::size_t dots = 0;
-    while (i < cs.size() && cs[i] == '.') { ++i; ++dots; }
-    return i == cs.size() && dots >= 1 && dots <= 3;
-}
 
 bool startsWithLetterOrZero(std::string_view tok) {
     if (tok.empty()) return false;
@@ -30,7 +21,7 @@ bool startsWithLetterOrZero(std::string_view tok) {
 
 // Counting of insertNAGs: a mainline word counts when it begins with a letter or "0".
 bool countsForInsert(std::string_view tok) {
-    if (isNumberedMoveNumber(tok)) return false;
+    if (PGNCommentEditor::isNumberedMoveNumber(tok)) return false;
     if (PGNCommentEditor::isPlainResult(tok) || tok.empty() || PGNCommentEditor::isNAGToken(tok)) return false;
     return startsWithLetterOrZero(tok);
 }
@@ -73,25 +64,32 @@ std::string absorbNAGs(const GText& t, std::size_t& pos, std::vector<long long>*
 
 std::string PGNCommentEditor::insertNAGs(std::string_view pgn, Ply atPly, const std::vector<int>& ids) {
     if (atPly < 1) return std::string(pgn);
+    return insertNAGsAtPlies(pgn, {{atPly, ids}});
+}
+
+std::string PGNCommentEditor::insertNAGsAtPlies(std::string_view pgn, const std::map<Ply, std::vector<int>>& idsByPly) {
+    if (idsByPly.empty() || idsByPly.rbegin()->first < 1) return std::string(pgn);
+    const Ply lastPly = idsByPly.rbegin()->first;
     Split sp = splitHeader(pgn);
     GText t(std::move(sp.movetext));
     std::string out;
-    out.reserve(t.str().size() + 16);
+    out.reserve(t.str().size() + 8 * idsByPly.size() + 16);
     std::size_t pos = 0;
     int depth = 0;
     Ply count = 0;
-    bool done = false;
+    bool changed = false;
     while (auto tok = readToken(t, pos, &out, RM::copy)) {
         std::string_view v = *tok;
         out += v;
-        if (done) continue;
         if (v == "(") { ++depth; continue; }
         if (v == ")") { if (depth > 0) --depth; continue; }
         if (v[0] == '{' || v[0] == '[' || depth > 0) continue;
-        if (!countsForInsert(v) || ++count != atPly) continue;
+        if (!countsForInsert(v)) continue;
+        auto it = idsByPly.find(++count);
+        if (it == idsByPly.end()) continue;
         std::vector<long long> nums;
         std::string ws = absorbNAGs(t, pos, &nums);
-        for (int id : ids) nums.push_back(id);
+        for (int id : it->second) nums.push_back(id);
         std::sort(nums.begin(), nums.end());
         nums.erase(std::unique(nums.begin(), nums.end()), nums.end());
         out += ws.empty() ? " " : ws;
@@ -103,9 +101,13 @@ std::string PGNCommentEditor::insertNAGs(std::string_view pgn, Ply atPly, const 
             }
             out += ' ';
         }
-        done = true;
+        changed = true;
+        if (count == lastPly) {
+            out += t.from(pos);
+            break;
+        }
     }
-    return done ? rebuild(sp, out) : std::string(pgn);
+    return changed ? rebuild(sp, out) : std::string(pgn);
 }
 
 std::string PGNCommentEditor::removeNAGs(std::string_view pgn, const std::set<long long>& ids) {

@@ -44,7 +44,7 @@ std::optional<std::string> PGNCommentEditor::filterBoardOverlayDirectiveToken(st
 std::string PGNCommentEditor::removeBoardOverlayDirectives(std::string_view commentText) {
     static const IcuRegex re("\\[%c(?:al|sl|ix|sq)\\s+[^\\]]+\\]", IcuRegex::CaseInsensitive);
     if (!re.valid()) return text::trim(commentText);
-    auto matches = re.allMatches(commentText);
+    auto matches = text::contains(commentText, "[%") ? re.allMatches(commentText) : std::vector<IcuRegex::Match>{};
     std::string s(commentText);
     for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
         auto kept = filterBoardOverlayDirectiveToken(it->text(commentText));

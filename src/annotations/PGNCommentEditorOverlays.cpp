@@ -85,7 +85,9 @@ std::string PGNCommentEditor::boardOverlayCommentText(const std::vector<ArrowAnn
 
     std::vector<std::pair<std::string, std::string>> ic;
     for (const auto& i : icons) {
-        std::string item = "O" + annotationSquareNotation(i.square) + std::string(SquareIconAnnotation::rawValue(i.kind));
+        std::string item(1, 'O');
+        item += annotationSquareNotation(i.square);
+        item += SquareIconAnnotation::rawValue(i.kind);
         if (i.text && !i.text->empty()) item += ":" + *i.text;
         ic.emplace_back(i.id(), item);
     }
@@ -130,11 +132,15 @@ std::string PGNCommentEditor::applyOverlays(std::string_view pgn, const std::map
                                             const std::map<Ply, std::vector<SquareHighlight>>& squaresByPly,
                                             const std::map<Ply, std::vector<SquareIconAnnotation>>& iconsByPly,
                                             const std::map<Ply, std::vector<MotifInstance::KeySquare>>& correspondingSquaresByPly) {
+    // Each stage is one pass over the text; inserting ply by ply in ascending order gives the same
+    // result, because nothing inserted is counted as a ply.
     std::string text = stripBoardOverlayDirectives(pgn);
-    for (const auto& [ply, ids] : nagsByPly) {
-        if (ids.empty()) continue;
-        text = insertNAGs(text, ply, std::vector<int>(ids.begin(), ids.end()));
-    }
+    std::map<Ply, std::vector<int>> nags;
+    for (const auto& [ply, ids] : nagsByPly)
+        if (!ids.empty() && ply >= 1) nags[ply] = std::vector<int>(ids.begin(), ids.end());
+    if (!nags.empty()) text = insertNAGsAtPlies(text, nags);
+
+    std::map<Ply, std::string> notes;
     for (const auto& [ply, comments] : shortCommentsByPly) {
         std::string joined;
         for (const auto& c : comments) {
@@ -142,8 +148,10 @@ std::string PGNCommentEditor::applyOverlays(std::string_view pgn, const std::map
             if (!joined.empty()) joined += "  ";
             joined += c;
         }
-        if (!joined.empty()) text = insertComment(text, ply, joined, false);
+        if (ply < 1 || joined.empty()) continue;
+        if (std::string cleaned = cleanComment(joined); !cleaned.empty()) notes[ply] = std::move(cleaned);
     }
+    if (!notes.empty()) text = insertCleanedComments(text, notes, false);
     std::set<Ply> plies;
     for (const auto& e : arrowsByPly) plies.insert(e.first);
     for (const auto& e : squaresByPly) plies.insert(e.first);
@@ -157,12 +165,18 @@ std::string PGNCommentEditor::applyOverlays(std::string_view pgn, const std::map
         auto it = map.find(p);
         return it == map.end() ? empty : it->second;
     };
+    std::map<Ply, std::string> directives;
     for (Ply ply : plies) {
         std::string d = boardOverlayCommentText(get(arrowsByPly, ply, noArrows), get(squaresByPly, ply, noSquares),
                                                 get(iconsByPly, ply, noIcons), get(correspondingSquaresByPly, ply, noKeys));
-        if (d.empty()) continue;
-        text = ply == 0 ? insertIntroComment(text, d, false) : insertComment(text, ply, d, false);
+        if (d.empty() || ply < 0) continue;
+        if (ply == 0) {
+            text = insertIntroComment(text, d, false);
+        } else if (std::string cleaned = cleanComment(d); !cleaned.empty()) {
+            directives[ply] = std::move(cleaned);
+        }
     }
+    if (!directives.empty()) text = insertCleanedComments(text, directives, false);
     return text;
 }
 

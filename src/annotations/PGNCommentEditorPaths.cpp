@@ -205,7 +205,11 @@ std::string PGNCommentEditor::insertCommentInVariationContent(std::string_view c
         std::size_t i = r->first;
         if (replaceExisting) commentsBefore(t, r->first, 0, &i);
         out = std::string(t.slice(0, i));
-        if (!comment.empty()) out += "{" + std::string(comment) + "} ";
+        if (!comment.empty()) {
+            out += '{';
+            out += comment;
+            out += "} ";
+        }
         out += t.from(r->first);
     } else {
         std::size_t i = skipSpaceAndNAGs(t, r->second);

@@ -55,17 +55,21 @@ bool PGNCommentEditor::isSANToken(std::string_view token) {
     return matchesOrigin(prefix);
 }
 
-std::vector<std::string_view> PGNCommentEditor::splitCompositeToken(std::string_view token) {
-    std::vector<std::string_view> parts;
-    if (token.empty()) return parts;
+namespace {
+
+// Calls f(part) for each composite part in order until f returns true.
+template <class F>
+void forEachCompositePart(std::string_view token, F&& f) {
+    if (token.empty()) return;
     TokenChars c(token);
     const std::size_t n = c.size();
     std::size_t i = 0;
+    auto emit = [&](std::string_view part) { return !part.empty() && f(part); };
     while (i < n) {
         if (c.is(i, '$')) {
             std::size_t j = i + 1;
             while (j < n && text::isNumeric(c.head(j))) ++j;
-            parts.push_back(c.slice(i, j));
+            if (emit(c.slice(i, j))) return;
             i = j;
             continue;
         }
@@ -89,15 +93,58 @@ std::vector<std::string_view> PGNCommentEditor::splitCompositeToken(std::string_
             cut = hasDot && onlyNumDots;
         }
         if (cut) {
-            parts.push_back(c.slice(i, split));
-            parts.push_back(c.slice(split, end));
+            if (emit(c.slice(i, split)) || emit(c.slice(split, end))) return;
         } else {
-            parts.push_back(c.slice(i, end));
+            if (emit(c.slice(i, end))) return;
         }
         i = end;
     }
-    std::erase_if(parts, [](std::string_view p) { return p.empty(); });
+}
+
+} // namespace
+
+std::vector<std::string_view> PGNCommentEditor::splitCompositeToken(std::string_view token) {
+    std::vector<std::string_view> parts;
+    forEachCompositePart(token, [&](std::string_view p) {
+        parts.push_back(p);
+        return false;
+    });
     return parts;
+}
+
+std::size_t PGNCommentEditor::sanPartCount(std::string_view token) {
+    std::size_t n = 0;
+    forEachCompositePart(token, [&](std::string_view p) {
+        if (isSANToken(p)) ++n;
+        return false;
+    });
+    return n;
+}
+
+std::optional<std::string_view> PGNCommentEditor::firstSANPart(std::string_view token) {
+    std::optional<std::string_view> r;
+    forEachCompositePart(token, [&](std::string_view p) {
+        if (isSANToken(p)) r = p;
+        return r.has_value();
+    });
+    return r;
+}
+
+bool PGNCommentEditor::isNumberedMoveNumber(std::string_view tok) {
+    if (text::isAscii(tok)) {
+        std::size_t i = 0;
+        while (i < tok.size() && tok[i] >= '0' && tok[i] <= '9') ++i;
+        if (i == 0) return false;
+        std::size_t dots = tok.size() - i;
+        return dots >= 1 && dots <= 3 && tok.find_first_not_of('.', i) == std::string_view::npos;
+    }
+    std::vector<char32_t> cs = text::characterHeads(tok);
+    std::size_t i = 0;
+    while (i < cs.size() && text::isDecimalDigit(cs[i])) ++i;
+    if (i == 0) return false;
+    std::size_t dots = 0;
+    while (i < cs.size() && cs[i] == '.') { ++i; ++dots; }
+    return i == cs.size() && dots >= 1 && dots <= 3;
 }
 
 bool PGNCommentEditor::isNAGToken(std::string_view token) {
@@ -142,11 +189,7 @@ bool PGNCommentEditor::isClockToken(std::string_view t) {
     return re.matches(t);
 }
 
-bool PGNCommentEditor::countsBySANRule(std::string_view token) {
-    for (auto part : splitCompositeToken(token))
-        if (isSANToken(part)) return true;
-    return false;
-}
+bool PGNCommentEditor::countsBySANRule(std::string_view token) { return firstSANPart(token).has_value(); }
 
 bool PGNCommentEditor::countsByClassRule(std::string_view token) {
     return !token.empty() && !isMoveNumber(token) && !isPlainResult(token) && !isNAGToken(token) && !isClockToken(token);

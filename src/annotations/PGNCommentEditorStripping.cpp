@@ -71,7 +71,7 @@ std::string PGNCommentEditor::removeAnalysisFromPly(std::string_view pgn, Ply at
 std::string PGNCommentEditor::removeEngineArrows(std::string_view commentText) {
     static const IcuRegex cal("\\[%cal\\s+([^\\]]+)\\]", IcuRegex::CaseInsensitive);
     if (!cal.valid()) return std::string(commentText);
-    auto matches = cal.allMatches(commentText);
+    auto matches = text::contains(commentText, "[%") ? cal.allMatches(commentText) : std::vector<IcuRegex::Match>{};
     std::string s(commentText);
     for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
         std::string_view payload = *it->group(commentText, 1);
@@ -124,7 +124,7 @@ std::string PGNCommentEditor::removeTaggedAnalysisComments(std::string_view pgn,
 std::vector<std::string> PGNCommentEditor::extractTimeDirectives(std::string_view commentText) {
     static const IcuRegex clock("\\[\\%\\s*(?:emt|clk)\\s+[^\\]]+\\]", IcuRegex::CaseInsensitive);
     std::vector<std::string> r;
-    if (commentText.empty()) return r;
+    if (commentText.empty() || !text::contains(commentText, "[%")) return r;
     for (const auto& m : clock.allMatches(commentText)) r.emplace_back(m.text(commentText));
     return r;
 }
@@ -150,7 +150,7 @@ std::string PGNCommentEditor::stripToBareMoves(std::string_view pgn) {
             auto dirs = extractTimeDirectives(t.slice(i + 1, close));
             i = close < n ? close + 1 : n;
             if (!dirs.empty()) {
-                token = "{";
+                token.push_back('{');
                 for (std::size_t k = 0; k < dirs.size(); ++k) {
                     if (k) token += ' ';
                     token += dirs[k];

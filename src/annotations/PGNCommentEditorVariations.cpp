@@ -153,11 +153,7 @@ std::size_t skipLineComment(const GText& t, std::size_t i) {
     return n;
 }
 
-std::optional<std::string_view> strictFirstSAN(std::string_view token) {
-    for (auto part : PGNCommentEditor::splitCompositeToken(token))
-        if (PGNCommentEditor::isSANToken(part)) return part;
-    return std::nullopt;
-}
+std::optional<std::string_view> strictFirstSAN(std::string_view token) { return PGNCommentEditor::firstSANPart(token); }
 
 } // namespace
 
@@ -174,9 +170,7 @@ std::string PGNCommentEditor::rewriteRootVariationContent(std::string_view pgn, 
     Ply counter = 0;
     bool inComment = false, matched = false, changed = false;
     auto flushMainToken = [&] {
-        if (!pending.empty())
-            for (auto part : splitCompositeToken(pending))
-                if (isSANToken(part)) ++counter;
+        if (!pending.empty()) counter += static_cast<Ply>(sanPartCount(pending));
         pending.clear();
     };
     std::size_t i = 0;
@@ -345,15 +339,6 @@ bool isLooseSAN(std::string_view tok) {
     return c == '0' || text::isLetter(c);
 }
 
-bool isNumberedMoveNumber(std::string_view tok) {
-    std::vector<char32_t> cs = text::characterHeads(tok);
-    std::size_t i = 0;
-    while (i < cs.size() && text::isDecimalDigit(cs[i])) ++i;
-    if (i == 0) return false;
-    std::size_t dots = 0;
-    while (i < cs.size() && cs[i] == '.') { ++i; ++dots; }
-    return i == cs.size() && dots >= 1 && dots <= 3;
-}
 
 std::string insertVariation(std::string_view pgn, PGNCommentEditor::Ply ply, const std::vector<std::string>& moves,
                             const std::string* tag) {
@@ -375,7 +360,7 @@ std::string insertVariation(std::string_view pgn, PGNCommentEditor::Ply ply, con
         if (inserted || depth != 0 || v[0] == '{' || v[0] == '[') continue;
         bool counts;
         if (tag) {
-            counts = !isNumberedMoveNumber(v) && !PGNCommentEditor::isPlainResult(v) && !PGNCommentEditor::isNAGToken(v) &&
+            counts = !PGNCommentEditor::isNumberedMoveNumber(v) && !PGNCommentEditor::isPlainResult(v) && !PGNCommentEditor::isNAGToken(v) &&
                      isLooseSAN(v);
         } else {
             counts = !PGNCommentEditor::isMoveNumber(v) && !PGNCommentEditor::isPlainResult(v) && !v.empty() &&

@@ -102,6 +102,7 @@ PGNCommentExtractor::Collected run(std::string_view pgn, const Options& opt) {
 std::string PGNCommentExtractor::cleanMainlineComment(std::string_view comment) {
     static const IcuRegex cal("\\[%\\s*cal[^\\]]*\\]", IcuRegex::CaseInsensitive);
     static const IcuRegex cslCsq("\\[%\\s*c(?:sl|sq)[^\\]]*\\]", IcuRegex::CaseInsensitive);
+    if (!text::contains(comment, "[%")) return text::trim(comment);
     std::string s = text::trim(cal.replaceAll(comment, ""));
     s = text::trim(cslCsq.replaceAll(s, ""));
     return text::trim(s);

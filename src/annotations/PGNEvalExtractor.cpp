@@ -52,12 +52,18 @@ std::string removeAll(std::string_view s, std::string_view what) { return text::
 std::string PGNEvalData::evalString() const {
     if (mateIn) {
         std::int64_t m = *mateIn;
-        return m >= 0 ? "+M" + std::to_string(m) : "-M" + std::to_string(-m);
+        std::string r(1, m >= 0 ? '+' : '-');
+        r += 'M';
+        r += std::to_string(m >= 0 ? m : -m);
+        return r;
     }
     std::int64_t a = evalCp < 0 ? -evalCp : evalCp;
-    std::string frac = std::to_string(a % 100);
-    if (frac.size() < 2) frac = "0" + frac;
-    return std::string(evalCp < 0 ? "-" : "+") + std::to_string(a / 100) + "." + frac;
+    std::string r(1, evalCp < 0 ? '-' : '+');
+    r += std::to_string(a / 100);
+    r += '.';
+    if (a % 100 < 10) r += '0';
+    r += std::to_string(a % 100);
+    return r;
 }
 
 std::optional<std::int64_t> PGNEvalExtractor::inferMateIn(std::int64_t centipawns) {
@@ -85,7 +91,13 @@ std::optional<std::string> PGNEvalExtractor::extractWhiteCentricWDL(std::string_
         if (!s || !parseDouble(*s, v[g]) || v[g] < 0) return std::nullopt;
     }
     if (std::fabs(v[0] + v[1] + v[2] - 100.0) >= 0.2) return std::nullopt;
-    return "W" + formatOneDecimal(v[0]) + "/D" + formatOneDecimal(v[1]) + "/B" + formatOneDecimal(v[2]);
+    std::string r(1, 'W');
+    r += formatOneDecimal(v[0]);
+    r += "/D";
+    r += formatOneDecimal(v[1]);
+    r += "/B";
+    r += formatOneDecimal(v[2]);
+    return r;
 }
 
 std::optional<PGNEvalData> PGNEvalExtractor::parseAnalysisComment(std::string_view comment) {
@@ -97,7 +109,7 @@ std::optional<PGNEvalData> PGNEvalExtractor::parseAnalysisComment(std::string_vi
     if (!text::contains(comment, kAnalysisTag) && !text::contains(comment, "eval:")) return std::nullopt;
 
     PGNEvalData d;
-    d.wdlString = extractWhiteCentricWDL(comment);
+    if (text::containsCaseInsensitive(comment, "wdl:")) d.wdlString = extractWhiteCentricWDL(comment);
     bool haveEval = false, haveMate = false;
     if (auto m = pawns.firstMatch(comment)) {
         long long cp = 0;
@@ -121,12 +133,12 @@ std::optional<PGNEvalData> PGNEvalExtractor::parseAnalysisComment(std::string_vi
         d.evalCp = negative ? -cp : cp;
         haveMate = true;
     }
-    if (auto m = loss.firstMatch(comment)) {
+    if (auto m = text::contains(comment, "loss:") ? loss.firstMatch(comment) : std::nullopt) {
         long long cp = 0;
         if (text::parseHundredths(removeAll(m->text(comment), "loss:"), cp)) d.lossCp = cp;
     }
-    if (auto m = engine.firstMatch(comment)) d.engineName = text::trimSpacesTabs(removeAll(m->text(comment), "engine:"));
-    if (auto m = time.firstMatch(comment)) d.movetimeSeconds = digitsOf(m->text(comment));
+    if (auto m = text::contains(comment, "engine:") ? engine.firstMatch(comment) : std::nullopt) d.engineName = text::trimSpacesTabs(removeAll(m->text(comment), "engine:"));
+    if (auto m = text::contains(comment, "time:") ? time.firstMatch(comment) : std::nullopt) d.movetimeSeconds = digitsOf(m->text(comment));
     if (!haveMate) d.mateIn = inferMateIn(d.evalCp);
     return d;
 }
@@ -136,6 +148,7 @@ std::optional<PGNEvalData> PGNEvalExtractor::parseEvalDirective(std::string_view
     // The sign may also follow the mate sign ("#-2"), as servers write Black's mates.
     static const IcuRegex mate("\\[%eval\\s+(?:([+-]?)(?:#|M)|(?:#|M)([+-]))(\\d+)\\]", IcuRegex::CaseInsensitive);
     static const IcuRegex pawns("\\[%eval\\s+([+-]?\\d+\\.?\\d*)\\]");
+    if (!text::containsCaseInsensitive(comment, "[%eval")) return std::nullopt;
     std::optional<PGNEvalData> found;
     if (auto m = mate.firstMatch(comment)) {
         std::string s = text::trimSpacesTabs(removeAll(removeAll(m->text(comment), "[%eval"), "]"));
