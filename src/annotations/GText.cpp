@@ -39,38 +39,56 @@ GText::GText(std::string text) : s_(std::move(text)) {
         return;
     }
     bounds_.reserve(s_.size() + 1);
-    if (ascii) {
-        for (std::size_t i = 0; i < s_.size(); ++i) {
+    const std::size_t n = s_.size();
+    auto isCRLF = [&](std::size_t i) { return s_[i] == '\r' && i + 1 < n && s_[i + 1] == '\n'; };
+    // Two ASCII characters (other than CR LF) always have a boundary between them, so only the
+    // stretches around non-ASCII text go through the break iterator, each with the ASCII character
+    // before and after it as context.
+    std::size_t i = 0;
+    while (i < n) {
+        if (static_cast<unsigned char>(s_[i]) < 0x80) {
             bounds_.push_back(static_cast<std::uint32_t>(i));
-            if (s_[i] == '\r' && i + 1 < s_.size() && s_[i + 1] == '\n') ++i;
+            i += isCRLF(i) ? 2 : 1;
+            continue;
         }
-        bounds_.push_back(static_cast<std::uint32_t>(s_.size()));
-        count_ = bounds_.size() - 1;
-        return;
+        std::size_t ws = i;
+        if (!bounds_.empty()) {
+            ws = bounds_.back();
+            bounds_.pop_back();
+        }
+        std::size_t j = i;
+        for (;;) {
+            while (j < n && static_cast<unsigned char>(s_[j]) >= 0x80) ++j;
+            if (j >= n) break;
+            j += isCRLF(j) ? 2 : 1;
+            if (j >= n || static_cast<unsigned char>(s_[j]) < 0x80) break;
+        }
+        segment(ws, j);
+        i = j;
     }
+    bounds_.push_back(static_cast<std::uint32_t>(n));
+    count_ = bounds_.size() - 1;
+}
+
+void GText::segment(std::size_t from, std::size_t to) {
     icu::BreakIterator* bi = characterIterator();
     UErrorCode st = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, s_.data(), static_cast<int64_t>(s_.size()), &st);
-    if (bi && U_SUCCESS(st)) {
-        bi->setText(ut, st);
-    }
+    UText* ut = utext_openUTF8(nullptr, s_.data() + from, static_cast<int64_t>(to - from), &st);
+    if (bi && U_SUCCESS(st)) bi->setText(ut, st);
     if (!bi || U_FAILURE(st)) {
         // Fall back to code points so that a broken ICU set-up still reads the text.
-        for (std::size_t i = 0; i < s_.size();) {
-            bounds_.push_back(static_cast<std::uint32_t>(i));
-            text::decodeAt(s_, i);
+        for (std::size_t k = from; k < to;) {
+            bounds_.push_back(static_cast<std::uint32_t>(k));
+            text::decodeAt(s_, k);
         }
     } else {
         for (int32_t p = bi->first(); p != icu::BreakIterator::DONE; p = bi->next()) {
-            if (static_cast<std::size_t>(p) >= s_.size()) break;
-            bounds_.push_back(static_cast<std::uint32_t>(p));
+            if (static_cast<std::size_t>(p) >= to - from) break;
+            bounds_.push_back(static_cast<std::uint32_t>(from + static_cast<std::size_t>(p)));
         }
-        // Leave the iterator pointing at nothing of ours.
         bi->setText(icu::UnicodeString());
     }
     if (ut) utext_close(ut);
-    bounds_.push_back(static_cast<std::uint32_t>(s_.size()));
-    count_ = bounds_.size() - 1;
 }
 
 bool GText::isSpace(std::size_t i) const {

@@ -50,6 +50,8 @@ public:
     std::size_t find(char c, std::size_t i) const;
 
 private:
+    void segment(std::size_t from, std::size_t to);
+
     std::string s_;
     std::vector<std::uint32_t> bounds_; // empty when every byte is one character
     std::size_t count_ = 0;

@@ -102,9 +102,11 @@ PGNCommentExtractor::Collected run(std::string_view pgn, const Options& opt) {
 std::string PGNCommentExtractor::cleanMainlineComment(std::string_view comment) {
     static const IcuRegex cal("\\[%\\s*cal[^\\]]*\\]", IcuRegex::CaseInsensitive);
     static const IcuRegex cslCsq("\\[%\\s*c(?:sl|sq)[^\\]]*\\]", IcuRegex::CaseInsensitive);
-    if (!text::contains(comment, "[%")) return text::trim(comment);
-    std::string s = text::trim(cal.replaceAll(comment, ""));
-    s = text::trim(cslCsq.replaceAll(s, ""));
+    // Each pattern needs its directive name somewhere in the text; most comments have none.
+    std::string s = text::trim(comment);
+    if (!text::contains(s, "[%")) return s;
+    if (text::containsCaseInsensitive(s, "cal")) s = text::trim(cal.replaceAll(s, ""));
+    if (text::containsCaseInsensitive(s, "csl") || text::containsCaseInsensitive(s, "csq")) s = text::trim(cslCsq.replaceAll(s, ""));
     return text::trim(s);
 }
 

@@ -47,6 +47,47 @@ std::string formatOneDecimal(double v) {
 
 std::string removeAll(std::string_view s, std::string_view what) { return text::replaceAll(s, what, ""); }
 
+// The text matched by key + "[+-]?\d+\.?\d*" (sign and fraction optional parts) at the first place
+// where it matches, key excluded; \d is any decimal digit as in the regular expression.
+std::optional<std::string_view> numberAfter(std::string_view s, std::string_view key, bool sign, bool fraction) {
+    auto digits = [&](std::size_t& i) {
+        std::size_t count = 0;
+        while (i < s.size()) {
+            std::size_t k = i;
+            if (!text::isDecimalDigit(text::decodeAt(s, k))) break;
+            i = k;
+            ++count;
+        }
+        return count;
+    };
+    for (std::size_t p = s.find(key); p != std::string_view::npos; p = s.find(key, p + 1)) {
+        std::size_t start = p + key.size(), i = start;
+        if (sign && i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (digits(i) == 0) continue;
+        if (fraction && i < s.size() && s[i] == '.') {
+            ++i;
+            digits(i);
+        }
+        return s.substr(start, i - start);
+    }
+    return std::nullopt;
+}
+
+// "engine:([^\s\|\}]+)": the name after the first "engine:" that is followed by one.
+std::optional<std::string_view> engineAfter(std::string_view s) {
+    for (std::size_t p = s.find("engine:"); p != std::string_view::npos; p = s.find("engine:", p + 1)) {
+        std::size_t start = p + 7, i = start;
+        while (i < s.size()) {
+            std::size_t k = i;
+            char32_t c = text::decodeAt(s, k);
+            if (text::isWhiteSpace(c) || c == '|' || c == '}') break;
+            i = k;
+        }
+        if (i > start) return s.substr(start, i - start);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string PGNEvalData::evalString() const {
@@ -101,20 +142,16 @@ std::optional<std::string> PGNEvalExtractor::extractWhiteCentricWDL(std::string_
 }
 
 std::optional<PGNEvalData> PGNEvalExtractor::parseAnalysisComment(std::string_view comment) {
-    static const IcuRegex pawns("eval:([+-]?\\d+\\.?\\d*)");
     static const IcuRegex mate("eval:([+-]?)(?:M|#)(\\d+)", IcuRegex::CaseInsensitive);
-    static const IcuRegex loss("loss:(\\d+\\.?\\d*)");
-    static const IcuRegex engine("engine:([^\\s\\|\\}]+)");
-    static const IcuRegex time("time:(\\d+)s?");
     if (!text::contains(comment, kAnalysisTag) && !text::contains(comment, "eval:")) return std::nullopt;
 
     PGNEvalData d;
     if (text::containsCaseInsensitive(comment, "wdl:")) d.wdlString = extractWhiteCentricWDL(comment);
     bool haveEval = false, haveMate = false;
-    if (auto m = pawns.firstMatch(comment)) {
+    if (auto m = numberAfter(comment, "eval:", true, true)) {
         long long cp = 0;
         // Read as an exact decimal and rounded to the nearest centipawn ("0.29" is 29, not 28).
-        if (text::parseHundredths(removeAll(m->text(comment), "eval:"), cp)) {
+        if (text::parseHundredths(*m, cp)) {
             d.evalCp = cp;
             haveEval = true;
         }
@@ -133,12 +170,12 @@ std::optional<PGNEvalData> PGNEvalExtractor::parseAnalysisComment(std::string_vi
         d.evalCp = negative ? -cp : cp;
         haveMate = true;
     }
-    if (auto m = text::contains(comment, "loss:") ? loss.firstMatch(comment) : std::nullopt) {
+    if (auto m = numberAfter(comment, "loss:", false, true)) {
         long long cp = 0;
-        if (text::parseHundredths(removeAll(m->text(comment), "loss:"), cp)) d.lossCp = cp;
+        if (text::parseHundredths(*m, cp)) d.lossCp = cp;
     }
-    if (auto m = text::contains(comment, "engine:") ? engine.firstMatch(comment) : std::nullopt) d.engineName = text::trimSpacesTabs(removeAll(m->text(comment), "engine:"));
-    if (auto m = text::contains(comment, "time:") ? time.firstMatch(comment) : std::nullopt) d.movetimeSeconds = digitsOf(m->text(comment));
+    if (auto m = engineAfter(comment)) d.engineName = text::trimSpacesTabs(*m);
+    if (auto m = numberAfter(comment, "time:", false, false)) d.movetimeSeconds = digitsOf(*m);
     if (!haveMate) d.mateIn = inferMateIn(d.evalCp);
     return d;
 }

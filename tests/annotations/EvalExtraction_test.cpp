@@ -111,6 +111,14 @@ TEST(EvalReading, AnalysisComment) {
     }
     EXPECT_EQ(V::parseAnalysisComment("eval:0.3 loss:0.29")->lossCp, 29);
     EXPECT_EQ(V::parseAnalysisComment("eval:0.3 movetime:7")->movetimeSeconds, 7);
+    // Each field is read where its pattern first matches, not merely where its key first stands.
+    auto later = V::parseAnalysisComment("eval:x eval:-0.5 loss:? loss:1. engine: engine:SF|x time:s time:12s");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->evalCp, -50);
+    EXPECT_EQ(later->lossCp, 100);
+    EXPECT_EQ(later->engineName, "SF");
+    EXPECT_EQ(later->movetimeSeconds, 12);
+    EXPECT_EQ(V::parseAnalysisComment("eval:\u0661.5"), std::nullopt);
 }
 
 TEST(EvalReading, MateInferenceAndWDL) {
