@@ -19,9 +19,11 @@ std::vector<std::string_view> splitNonEmpty(std::string_view s, char sep) {
     return r;
 }
 
+// Next "[%" + name (any letter case) at or after `from`; lowerNeedle is "[%" followed by a lower-case name.
 std::size_t findCI(std::string_view s, std::string_view lowerNeedle, std::size_t from) {
-    for (std::size_t i = from; i + lowerNeedle.size() <= s.size(); ++i) {
-        std::size_t k = 0;
+    for (std::size_t i = s.find("[%", from); i != std::string_view::npos; i = s.find("[%", i + 1)) {
+        if (i + lowerNeedle.size() > s.size()) return std::string_view::npos;
+        std::size_t k = 2;
         for (; k < lowerNeedle.size(); ++k) {
             char c = s[i + k];
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
