@@ -1,0 +1,134 @@
+#include "database/DatabaseSaving.h"
+
+#include <QByteArray>
+
+#include <mutex>
+#include <system_error>
+
+#include "database/BackgroundJob.h"
+#include "database/DatabaseError.h"
+#include "database/DatabaseService.h"
+#include "pgn/PGNExporter.h"
+#include "platform/AtomicFile.h"
+#include "platform/Log.h"
+
+namespace velmora {
+
+namespace {
+
+std::mutex gHooksMutex;
+SplitDatabaseService::ShardMerger gShardMerger;
+DatabaseSaving::SourceProvider gSourceProvider;
+DatabaseSaving::BinarySavedHook gBinarySavedHook;
+
+void logService(const QString& text) { VLOG_DEBUG(Log::Category::Service, text); }
+
+struct PGNWriteOutcome {
+    std::optional<SplitDatabaseMergeReport> report;
+};
+
+}  // namespace
+
+void SplitDatabaseService::setShardMerger(ShardMerger merger)
+{
+    std::lock_guard g(gHooksMutex);
+    gShardMerger = std::move(merger);
+}
+
+std::optional<SplitDatabaseMergeReport> SplitDatabaseService::mergeShardIfNeeded(const QString& databasePath)
+{
+    ShardMerger merger;
+    {
+        std::lock_guard g(gHooksMutex);
+        merger = gShardMerger;
+    }
+    if (!merger) return std::nullopt;
+    return merger(databasePath);
+}
+
+void DatabaseSaving::setSourceProvider(SourceProvider provider) { gSourceProvider = std::move(provider); }
+
+void DatabaseSaving::setBinarySavedHook(BinarySavedHook hook) { gBinarySavedHook = std::move(hook); }
+
+DatabaseSaveSource DatabaseSaving::captureSource(const ChessDatabase& database)
+{
+    if (gSourceProvider) return gSourceProvider(database);
+    DatabaseService& service = DatabaseService::shared();
+    DatabaseSaveSource source;
+    source.games = service.snapshotGames(database);
+    source.listLoaded = service.hasGamesEntry(service.key(database));
+    return source;
+}
+
+QString DatabaseSaving::noGamesLoadedMessage()
+{
+    return QStringLiteral(
+        "Cannot save: No games loaded. The database cache may be corrupted. Please restart the app and try again.");
+}
+
+QCoro::Task<void> DatabaseSaving::saveDatabaseToDisk(ChessDatabase database)
+{
+    logService(QStringLiteral("[DatabaseService] Saving database to disk: ") + database.name);
+    logService(QStringLiteral("[DatabaseService] Database file path: ") + database.filePath);
+    DatabaseService::validateDatabasePath(database.filePath);
+
+    DatabaseSaveSource source = captureSource(database);
+    logService(QStringLiteral("[DatabaseService] In-memory snapshot count: ") + QString::number(source.games.size()));
+
+    // A list the user emptied is saved empty; only a list never loaded is read back from the file.
+    if (source.games.empty() && !source.listLoaded) {
+        logService(QStringLiteral("[DatabaseService] In-memory cache empty, forcing reparse from disk"));
+        source.games = co_await DatabaseService::shared().reparseFromDisk(database);
+        logService(QStringLiteral("[DatabaseService] Reparse from disk returned ") +
+                   QString::number(source.games.size()) + QStringLiteral(" games"));
+        if (source.games.empty()) {
+            VLOG_ERROR(Log::Category::Service,
+                       "[DatabaseService] CRITICAL: Refusing to save 0 games to database! This would destroy user data.");
+            VLOG_ERROR(Log::Category::Service, QStringLiteral("[DatabaseService] Database: ") + database.name +
+                                                   QStringLiteral(" at ") + database.filePath);
+            throw DatabaseError(DatabaseError::Kind::operationFailed, noGamesLoadedMessage());
+        }
+        // The re-read listed the file afresh; its stubs are matched against the file below.
+        source.listedBinaryRecords.reset();
+    }
+
+    const QString path = database.filePath;
+    const size_t count = source.games.size();
+    if (isBinaryDatabase(database)) {
+        const QString key = DatabaseService::shared().key(database);
+        BinaryMergeResult merged = co_await runInBackground([path, key, source = std::move(source)]() mutable {
+            BinaryMergeInput input;
+            if (source.listedBinaryRecords) {
+                input.games = std::move(source.games);
+                input.listedRecords = std::move(*source.listedBinaryRecords);
+            } else {
+                input = binaryMergeInputFromStubIds(std::move(source.games), path.toStdString(), key);
+            }
+            return mergeBinaryDatabase(path.toStdString(), input);
+        });
+        if (gBinarySavedHook) gBinarySavedHook(database, merged);
+        logService(QStringLiteral("[DatabaseService] Successfully saved ") + QString::number(count) +
+                   QStringLiteral(" games to binary database ") + path);
+        co_return;
+    }
+
+    PGNWriteOutcome outcome = co_await runInBackground([path, games = std::move(source.games)] {
+        const std::string text = PGNExporter::exportGames(games, true);
+        QString error;
+        if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error))
+            throw DatabaseError::ioError(error);
+        return PGNWriteOutcome{SplitDatabaseService::mergeShardIfNeeded(path)};
+    });
+    logService(QStringLiteral("[DatabaseService] Successfully saved ") + QString::number(count) +
+               QStringLiteral(" games to PGN ") + path);
+    if (outcome.report) {
+        const auto& r = *outcome.report;
+        logService(QStringLiteral("[DatabaseService] Synced split database shard to parent ") + r.parentPath +
+                   QStringLiteral(" (files=") + QString::number(r.filesMerged) + QStringLiteral(", games=") +
+                   QString::number(r.gamesWritten) + QStringLiteral(", new=") + QString::number(r.newGames) +
+                   QStringLiteral(", replaced=") + QString::number(r.replacedGames) + QStringLiteral(", skipped=") +
+                   QString::number(r.skippedDuplicates) + QStringLiteral(")"));
+    }
+}
+
+}  // namespace velmora
