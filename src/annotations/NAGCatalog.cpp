@@ -37,12 +37,10 @@ std::optional<std::vector<NAGEntry>> readTable(const std::filesystem::path& file
         if (!j.is_array()) return std::nullopt;
         std::vector<NAGEntry> rows;
         for (const auto& row : j) {
-            if (!row.is_object()) return std::nullopt;
-            const auto& id = row.at("id");
-            const auto& symbol = row.at("symbol");
-            const auto& description = row.at("description");
-            if (!id.is_number_integer() || !symbol.is_string() || !description.is_string()) return std::nullopt;
-            rows.push_back(NAGEntry{id.get<std::int64_t>(), symbol.get<std::string>(), description.get<std::string>()});
+            if (!row.is_object() || !row.at("id").is_number_integer() || !row.at("symbol").is_string() ||
+                !row.at("description").is_string())
+                return std::nullopt;
+            rows.push_back(row.template get<NAGEntry>());
         }
         return rows;
     } catch (const std::exception&) {

@@ -22,6 +22,21 @@ struct NAGEntry {
     friend bool operator==(const NAGEntry&, const NAGEntry&) = default;
 };
 
+// JSON form of a row: "id", "symbol" and "description", all required when reading.
+template <class Json>
+void to_json(Json& j, const NAGEntry& e) {
+    j = Json::object();
+    j["id"] = e.id;
+    j["symbol"] = e.symbol;
+    j["description"] = e.description;
+}
+template <class Json>
+void from_json(const Json& j, NAGEntry& e) {
+    e.id = j.at("id").template get<std::int64_t>();
+    e.symbol = j.at("symbol").template get<std::string>();
+    e.description = j.at("description").template get<std::string>();
+}
+
 // NAG number -> (symbol, description), loaded once from "NAGs.json" or, when no readable copy
 // is found, from the built-in table.
 class NAGCatalog {

@@ -1,6 +1,8 @@
 #include "annotations/NAGCatalog.h"
 #include "annotations/RenderableCommentSegmenter.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -98,4 +100,11 @@ TEST(NAGCatalogTest, ShippedTableMatchesTheBuiltInOne) {
         EXPECT_EQ(got->second, row.description);
     }
     EXPECT_FALSE(c.lookup(21));
+}
+
+TEST(NAGCatalogTest, EntryCodingKeepsTheThreeKeys) {
+    nlohmann::ordered_json j = NAGEntry{7, "\u25A1", "Only move (no reasonable alternative)"};
+    EXPECT_EQ(j.dump(), "{\"id\":7,\"symbol\":\"\u25A1\",\"description\":\"Only move (no reasonable alternative)\"}");
+    EXPECT_EQ(j.get<NAGEntry>(), (NAGEntry{7, "\u25A1", "Only move (no reasonable alternative)"}));
+    EXPECT_THROW(nlohmann::json::parse(R"({"id": 1, "symbol": "!"})").get<NAGEntry>(), nlohmann::json::exception);
 }
