@@ -233,3 +233,77 @@ TEST(LzfseEncode, PicksBlockKindsAndCompresses) {
 
 }  // namespace
 }  // namespace velmora::lzfse
+
+namespace velmora::lzfse {
+namespace {
+
+// The same block with its tables spelled out ("bvx1"): counts, final states and 16-bit frequencies.
+Bytes toUncompressedTables(const Bytes& v2Stream) {
+    auto u32 = [&](size_t at) {
+        return uint32_t(v2Stream[at]) | uint32_t(v2Stream[at + 1]) << 8 | uint32_t(v2Stream[at + 2]) << 16 |
+               uint32_t(v2Stream[at + 3]) << 24;
+    };
+    auto u64 = [&](size_t at) { return uint64_t(u32(at)) | uint64_t(u32(at + 4)) << 32; };
+    auto field = [](uint64_t v, int off, int n) { return uint32_t((v >> off) & ((uint64_t{1} << n) - 1)); };
+    const uint64_t f0 = u64(8), f1 = u64(16), f2 = u64(24);
+    const uint32_t headerSize = field(f2, 0, 32);
+    std::vector<uint16_t> freq;
+    uint32_t accum = 0;
+    int bits = 0;
+    size_t at = 32;
+    for (int i = 0; i < 360; ++i) {
+        while (at < headerSize && bits + 8 <= 32) {
+            accum |= uint32_t(v2Stream[at++]) << bits;
+            bits += 8;
+        }
+        static const int nb[16] = {2, 3, 2, 5, 2, 3, 2, 8, 2, 3, 2, 5, 2, 3, 2, 14};
+        static const int val[32] = {0, 2, 1, 4, 0, 3, 1, -1, 0, 2, 1, 5, 0, 3, 1, -1,
+                                    0, 2, 1, 6, 0, 3, 1, -1, 0, 2, 1, 7, 0, 3, 1, -1};
+        const int n = nb[accum & 15];
+        freq.push_back(uint16_t(n == 8 ? 8 + ((accum >> 4) & 15) : n == 14 ? 24 + ((accum >> 4) & 1023) : val[accum & 31]));
+        accum >>= n;
+        bits -= n;
+    }
+    Bytes out;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto put16 = [&](uint32_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    const uint32_t litPayload = field(f0, 20, 20), lmdPayload = field(f1, 40, 20);
+    put32(0x31787662);
+    put32(u32(4));
+    put32(litPayload + lmdPayload);
+    put32(field(f0, 0, 20));
+    put32(field(f0, 40, 20));
+    put32(litPayload);
+    put32(lmdPayload);
+    put32(uint32_t(int32_t(field(f0, 60, 3)) - 7));
+    for (int i = 0; i < 4; ++i) put16(field(f1, 10 * i, 10));
+    put32(uint32_t(int32_t(field(f1, 60, 3)) - 7));
+    put16(field(f2, 32, 10));
+    put16(field(f2, 42, 10));
+    put16(field(f2, 52, 10));
+    for (uint16_t f : freq) put16(f);
+    out.resize(772);
+    out.insert(out.end(), v2Stream.begin() + headerSize, v2Stream.begin() + headerSize + litPayload + lmdPayload);
+    out.insert(out.end(), {'b', 'v', 'x', '$'});
+    return out;
+}
+
+TEST(LzfseDecode, UncompressedTableBlocks) {
+    for (const char* name : {"json-4096.json", "json-50k.json"}) {
+        SCOPED_TRACE(name);
+        const Bytes input = readFile(kVectors / name);
+        const Bytes v2 = encodeFseOnly(input);
+        ASSERT_EQ(blockKinds(v2), "bvx2 bvx$ ");
+        const DecodeResult r = decode(toUncompressedTables(v2));
+        ASSERT_TRUE(r.ok()) << describe(*r.error);
+        EXPECT_EQ(r.data, input);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::lzfse
