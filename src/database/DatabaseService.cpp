@@ -53,6 +53,11 @@ void DatabaseService::resetForTesting()
     tracker_ = ownTracker_.get();
 }
 
+void DatabaseService::setGamesEntryForTesting(const QString& rawKey, std::vector<ChessGame> games)
+{
+    gamesByDatabase_[rawKey] = std::move(games);
+}
+
 // ---- keys and ids --------------------------------------------------------------------------------
 
 QString DatabaseService::standardizedResolvedPath(const QString& path)

@@ -148,6 +148,8 @@ public:
 
     // Empties every store (tests).
     void resetForTesting();
+    // Puts a list under a raw store key, as an earlier version may have left it (tests).
+    void setGamesEntryForTesting(const QString& rawKey, std::vector<ChessGame> games);
 
 private:
     explicit DatabaseService(QObject* parent = nullptr);

@@ -91,8 +91,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromBinaryStubs(QS
     const uint64_t startGeneration = generation(key);
     auto keep = activity;
     FileLoadActivity* raw = activity.get();
-    auto listing = co_await runInBackground(
-        [path, key, limit, raw, stop, keep] {
+    auto job1 = [path, key, limit, raw, stop, keep] {
             auto out = std::make_shared<BinaryStubListing>();
             BinaryDatabaseReader reader(path.toStdString());
             const int64_t n = std::min(limit, reader.gameCount());
@@ -102,8 +101,9 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromBinaryStubs(QS
             addRecords(key, records, 0, raw, stop, *out);
             out->totalCount = reader.gameCount();
             return out;
-        },
-        stop);
+        };
+    auto task_job1 = runInBackground(std::move(job1), stop);
+    auto listing = co_await std::move(task_job1);
     if (auto it = gamesByDatabase_.find(key); it != gamesByDatabase_.end() && !it->second.empty()) co_return it->second;
     if (generation(key) != startGeneration && !gamesByDatabase_[key].empty()) co_return gamesByDatabase_[key];
     storeBinaryListing(key, std::move(*listing), true);
@@ -116,7 +116,7 @@ QCoro::Task<DatabaseService::StubWindow> DatabaseService::loadBinaryGameStubsWin
     if (!isBinaryDatabase(database)) co_return StubWindow{};
     const QString k = key(database);
     const QString path = database.filePath;
-    auto listing = co_await runInBackground([path, k, offset, limit] {
+    auto job2 = [path, k, offset, limit] {
         auto out = std::make_shared<BinaryStubListing>();
         BinaryDatabaseReader reader(path.toStdString());
         const int64_t total = reader.gameCount();
@@ -128,7 +128,9 @@ QCoro::Task<DatabaseService::StubWindow> DatabaseService::loadBinaryGameStubsWin
         out->start = start;
         addRecords(k, reader.loadGameRecords(start, end), start, nullptr, {}, *out);
         return out;
-    });
+    };
+    auto task_job2 = runInBackground(std::move(job2));
+    auto listing = co_await std::move(task_job2);
     StubWindow window;
     window.totalCount = listing->totalCount;
     window.start = listing->start;
@@ -146,7 +148,7 @@ QCoro::Task<DatabaseService::StubBatch> DatabaseService::appendBinaryGameStubs(C
     if (!isBinaryDatabase(database)) co_return StubBatch{};
     const QString k = key(database);
     const QString path = database.filePath;
-    auto listing = co_await runInBackground([path, k, offset, limit] {
+    auto job3 = [path, k, offset, limit] {
         auto out = std::make_shared<BinaryStubListing>();
         BinaryDatabaseReader reader(path.toStdString());
         const int64_t total = reader.gameCount();
@@ -158,7 +160,9 @@ QCoro::Task<DatabaseService::StubBatch> DatabaseService::appendBinaryGameStubs(C
         const int64_t end = std::min(start + std::clamp<int64_t>(limit, 1, 100'000), total);
         addRecords(k, reader.loadGameRecords(start, end), start, nullptr, {}, *out);
         return out;
-    });
+    };
+    auto task_job3 = runInBackground(std::move(job3));
+    auto listing = co_await std::move(task_job3);
     StubBatch batch;
     batch.totalCount = listing->totalCount;
     batch.newGames = listing->stubs;
@@ -171,7 +175,8 @@ QCoro::Task<DatabaseService::StubBatch> DatabaseService::loadMoreBinaryGameStubs
 {
     const QString k = key(database);
     const int64_t offset = int64_t(snapshotGames(database).size());
-    StubBatch batch = co_await appendBinaryGameStubs(database, offset, batchSize);
+    auto append = appendBinaryGameStubs(database, offset, batchSize);
+    StubBatch batch = co_await std::move(append);
     batch.end = int64_t(snapshotGames(database).size());
     co_return batch;
 }
@@ -210,10 +215,12 @@ QCoro::Task<std::optional<ChessGame>> DatabaseService::loadFullGameFromBinaryIfA
     if (entry == map->second.end()) co_return std::nullopt;
     const int64_t r = entry->second;
     const QString path = database.filePath;
-    ChessGame full = co_await runInBackground([path, r, stubId] {
+    auto job4 = [path, r, stubId] {
         BinaryDatabaseReader reader(path.toStdString());
         return fullBinaryGame(reader.loadGame(reader.loadGameRecord(r)), stubId);
-    });
+    };
+    auto task_job4 = runInBackground(std::move(job4));
+    ChessGame full = co_await std::move(task_job4);
     if (auto it = gamesByDatabase_.find(k); it != gamesByDatabase_.end()) {
         for (auto& g : it->second) {
             if (g.id == stubId) {
@@ -233,11 +240,14 @@ QCoro::Task<std::optional<ChessGame>> DatabaseService::loadFullGameFromBinaryIfA
 
 QCoro::Task<std::vector<ChessGame>> DatabaseService::loadOpponentPreparationGames(ChessDatabase database, int64_t maxGames)
 {
-    if (!isBinaryDatabase(database)) co_return co_await loadGames(database);
+    if (!isBinaryDatabase(database)) {
+        auto all = loadGames(database);
+        co_return co_await std::move(all);
+    }
     const QString k = key(database);
     const QString path = database.filePath;
     const QString name = database.name;
-    co_return co_await runInBackground([path, k, maxGames, name] {
+    auto job5 = [path, k, maxGames, name] {
         BinaryDatabaseReader reader(path.toStdString());
         const int64_t total = reader.gameCount();
         std::vector<ChessGame> out;
@@ -254,7 +264,9 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadOpponentPreparationGame
             out.push_back(fullBinaryGame(reader.loadGame(records[i]), stubId));
         }
         return out;
-    });
+    };
+    auto task_job5 = runInBackground(std::move(job5));
+    co_return co_await std::move(task_job5);
 }
 
 std::vector<ChessGame> DatabaseService::loadGamesFromBinary(const QString& path, const std::stop_token& stop)
@@ -305,7 +317,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::gamesWithIds(std::set<int64
             if (auto it = map->second.find(sid); it != map->second.end()) positions.push_back(it->second);
         const QString path = database.filePath;
         try {
-            result = co_await runInBackground([path, positions] {
+            auto job6 = [path, positions] {
                 BinaryDatabaseReader reader(path.toStdString());
                 std::vector<ChessGame> out;
                 for (int64_t r : positions) {
@@ -316,7 +328,9 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::gamesWithIds(std::set<int64
                     }
                 }
                 return out;
-            });
+            };
+            auto task_job6 = runInBackground(std::move(job6));
+            result = co_await std::move(task_job6);
         } catch (const std::exception& e) {
             VLOG_ERROR(Log::Category::Service,
                        QStringLiteral("[DatabaseService] Failed to load games from binary for IDs: ") + errorDescription(e));

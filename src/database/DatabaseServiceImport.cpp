@@ -69,12 +69,12 @@ QCoro::Task<bool> DatabaseService::primeFingerprintSet(ChessDatabase database, D
         // The index holds every stored game's fingerprint; games added in memory come on top.
         std::set<int64_t> stored;
         try {
-            stored = co_await runInBackground(
-                [path, stop]() -> std::set<int64_t> {
+            auto job1 = [path, stop]() -> std::set<int64_t> {
                     if (!QFileInfo::exists(path)) return {};
                     return readIndexFingerprints(path, stop);
-                },
-                stop);
+                };
+            auto task_job1 = runInBackground(std::move(job1), stop);
+            stored = co_await std::move(task_job1);
         } catch (const std::exception&) {
             co_return false;
         }
@@ -90,11 +90,13 @@ QCoro::Task<bool> DatabaseService::primeFingerprintSet(ChessDatabase database, D
             auto shared = std::make_shared<std::vector<ChessGame>>(std::move(held));
             std::set<int64_t> set;
             try {
-                set = co_await runInBackground([shared, strategy] {
+                auto job2 = [shared, strategy] {
                     std::set<int64_t> out;
                     for (const auto& g : *shared) out.insert(Fingerprinter::fingerprint(g, strategy));
                     return out;
-                });
+                };
+                auto task_job2 = runInBackground(std::move(job2));
+                set = co_await std::move(task_job2);
             } catch (const std::exception&) {
                 co_return false;
             }
@@ -110,12 +112,12 @@ QCoro::Task<bool> DatabaseService::primeFingerprintSet(ChessDatabase database, D
         const uint64_t startGeneration = generation(k);
         std::optional<ReadFile> read;
         try {
-            read = co_await runInBackground(
-                [path, stop, strategy]() -> std::optional<ReadFile> {
+            auto job3 = [path, stop, strategy]() -> std::optional<ReadFile> {
                     if (!QFileInfo::exists(path)) return std::nullopt;
                     return readPGNRecords(path, false, stop, true, strategy);
-                },
-                stop);
+                };
+            auto task_job3 = runInBackground(std::move(job3), stop);
+            read = co_await std::move(task_job3);
         } catch (const std::exception&) {
             // Read only in part (or not at all): neither the list nor the set may claim the file.
             co_return false;
@@ -166,7 +168,9 @@ ChessDatabase DatabaseService::createImportedDatabase()
 
 QCoro::Task<void> DatabaseService::importPGN(QString path)
 {
-    ReadFile read = co_await runInBackground([path] { return readPGNRecords(path, true, {}, false); });
+    auto job4 = [path] { return readPGNRecords(path, true, {}, false); };
+    auto task_job4 = runInBackground(std::move(job4));
+    ReadFile read = co_await std::move(task_job4);
     for (const auto& g : read.games) stableIdToUuidMap_[stableId(g.id)] = g.id;
     if (databases_.empty()) createImportedDatabase();
     const ChessDatabase target = databases_.front();
@@ -277,7 +281,8 @@ QCoro::Task<DatabaseService::ImportCounts> DatabaseService::importDatabaseReplac
 {
     VLOG_DEBUG(Log::Category::Service, QStringLiteral("[DatabaseService] Starting import with replacement from ") + path +
                                            QStringLiteral(" into ") + database.name);
-    std::vector<ChessGame> source = co_await loadGamesFromSource(path);
+    auto load = loadGamesFromSource(path);
+    std::vector<ChessGame> source = co_await std::move(load);
     if (source.empty()) co_return ImportCounts{};
     const QString k = key(database);
     const bool binary = isBinaryDatabase(database);

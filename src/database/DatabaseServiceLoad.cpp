@@ -87,13 +87,13 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
 
     setPhase(activity.get(), "Resolving database file");
     const QString recordPath = database.filePath;
-    const QString resolvedPath = co_await runInBackground(
-        [recordPath]() -> QString {
+    auto job1 = [recordPath]() -> QString {
             if (QFileInfo::exists(recordPath)) return recordPath;
             if (auto found = PathResolver::resolveFilePath(recordPath, true)) return *found;
             throw DatabaseError(DatabaseError::Kind::notFound, recordPath);
-        },
-        stop);
+        };
+    auto task_job1 = runInBackground(std::move(job1), stop);
+    const QString resolvedPath = co_await std::move(task_job1);
 
     if (auto now = snapshotGames(database); !now.empty() || hasUnsavedChanges(database)) co_return now;
 
@@ -122,11 +122,14 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
         }
     }
 
-    const bool exists = co_await runInBackground([resolvedPath] { return QFileInfo::exists(resolvedPath); }, stop);
+    auto job2 = [resolvedPath] { return QFileInfo::exists(resolvedPath); };
+    auto task_job2 = runInBackground(std::move(job2), stop);
+    const bool exists = co_await std::move(task_job2);
     if (!exists) co_return snapshotGames(database);
 
     if (isBinaryDatabasePath(resolvedPath)) {
-        std::vector<ChessGame> stubs = co_await loadGamesFromBinaryStubs(resolvedPath, activity, stop);
+        auto listing = loadGamesFromBinaryStubs(resolvedPath, activity, stop);
+        std::vector<ChessGame> stubs = co_await std::move(listing);
         if (k != standardizedResolvedPath(resolvedPath)) {
             // The caller's key keeps the list too; its maps came with the resolved key.
             gamesByDatabase_[k] = stubs;
@@ -139,8 +142,9 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
     const uint64_t startGeneration = generation(k);
     FileLoadActivity* raw = activity.get();
     auto keep = activity;  // the activity outlives the background job
-    std::vector<ChessGame> parsed = co_await runInBackground(
-        [resolvedPath, raw, stop, keep] { return parsePGNGames(resolvedPath, false, false, raw, stop); }, stop);
+    auto job3 = [resolvedPath, raw, stop, keep] { return parsePGNGames(resolvedPath, false, false, raw, stop); };
+    auto task_job3 = runInBackground(std::move(job3), stop);
+    std::vector<ChessGame> parsed = co_await std::move(task_job3);
 
     setPhase(activity.get(), "Indexing PGN games");
     struct Indexed {
@@ -148,8 +152,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
         std::set<int64_t> fingerprints;
     };
     auto shared = std::make_shared<std::vector<ChessGame>>(std::move(parsed));
-    Indexed indexed = co_await runInBackground(
-        [shared, raw, stop, keep] {
+    auto job4 = [shared, raw, stop, keep] {
             Indexed out;
             out.ids.reserve(shared->size());
             for (size_t i = 0; i < shared->size(); ++i) {
@@ -160,8 +163,9 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
                 out.fingerprints.insert(Fingerprinter::fingerprint(g));
             }
             return out;
-        },
-        stop);
+        };
+    auto task_job4 = runInBackground(std::move(job4), stop);
+    Indexed indexed = co_await std::move(task_job4);
 
     if (auto now = snapshotGames(database); !now.empty() || hasUnsavedChanges(database) || generation(k) != startGeneration)
         co_return now;
@@ -175,14 +179,20 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
 
 QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromPGN(QString path, std::stop_token stop)
 {
-    co_return co_await runInBackground([path, stop] { return parsePGNGames(path, true, true, nullptr, stop); }, stop);
+    auto job5 = [path, stop] { return parsePGNGames(path, true, true, nullptr, stop); };
+    auto task_job5 = runInBackground(std::move(job5), stop);
+    co_return co_await std::move(task_job5);
 }
 
 QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromSource(QString path, std::stop_token stop)
 {
-    if (isBinaryDatabasePath(path))
-        co_return co_await runInBackground([path, stop] { return loadGamesFromBinary(path, stop); }, stop);
-    co_return co_await loadGamesFromPGN(path, stop);
+    if (isBinaryDatabasePath(path)) {
+        auto job6 = [path, stop] { return loadGamesFromBinary(path, stop); };
+        auto task_job6 = runInBackground(std::move(job6), stop);
+        co_return co_await std::move(task_job6);
+    }
+    auto pgn = loadGamesFromPGN(path, stop);
+    co_return co_await std::move(pgn);
 }
 
 QCoro::Task<std::vector<ChessGame>> DatabaseService::reparseFromDisk(ChessDatabase database)
@@ -197,14 +207,17 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::reparseFromDisk(ChessDataba
     };
     if (isBinaryDatabase(database)) {
         // The binary form is never parsed as PGN text: list its stubs afresh instead.
-        const bool exists = co_await runInBackground([path] { return QFileInfo::exists(path); });
+        auto job7 = [path] { return QFileInfo::exists(path); };
+        auto task_job7 = runInBackground(std::move(job7));
+        const bool exists = co_await std::move(task_job7);
         if (!exists) co_return std::vector<ChessGame>{};
         if (generation(k) != startGeneration) co_return snapshotGames(database);
         gamesByDatabase_[k].clear();
         bumpGeneration(k);
-        co_return co_await loadGamesFromBinaryStubs(path, {}, {});
+        auto listing = loadGamesFromBinaryStubs(path, {}, {});
+        co_return co_await std::move(listing);
     }
-    Parsed parsed = co_await runInBackground([path] {
+    auto job8 = [path] {
         Parsed out;
         if (!QFileInfo::exists(path)) return out;
         out.exists = true;
@@ -214,7 +227,9 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::reparseFromDisk(ChessDataba
             if (auto game = PGNImportService::makeChessGame(*partial, false)) out.games.push_back(std::move(*game));
         for (const auto& g : out.games) out.fingerprints.insert(Fingerprinter::fingerprint(g));
         return out;
-    });
+    };
+    auto task_job8 = runInBackground(std::move(job8));
+    Parsed parsed = co_await std::move(task_job8);
     if (!parsed.exists) co_return std::vector<ChessGame>{};
     if (generation(k) != startGeneration) {
         // An edit arrived while the file was read; it is newer than the file.
@@ -233,7 +248,7 @@ QCoro::Task<std::vector<DatabaseGameRow>> DatabaseService::loadAllGameRows()
     std::vector<ChessGame> copy;
     copy.reserve(games_.size());
     for (const auto& [id, g] : games_) copy.push_back(g);
-    co_return co_await runInBackground([copy = std::move(copy)]() mutable {
+    auto job9 = [copy = std::move(copy)]() mutable {
         std::stable_sort(copy.begin(), copy.end(), [](const ChessGame& a, const ChessGame& b) { return a.date > b.date; });
         std::vector<DatabaseGameRow> rows;
         rows.reserve(copy.size());
@@ -243,7 +258,9 @@ QCoro::Task<std::vector<DatabaseGameRow>> DatabaseService::loadAllGameRows()
             rows.push_back(DatabaseGameRow{sid, std::move(g), ++n});
         }
         return rows;
-    });
+    };
+    auto task_job9 = runInBackground(std::move(job9));
+    co_return co_await std::move(task_job9);
 }
 
 }  // namespace velmora

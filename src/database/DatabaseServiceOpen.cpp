@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include "database/BackgroundJob.h"
 #include "dbformat/BinaryDatabaseReader.h"
 #include "platform/Log.h"
@@ -108,9 +110,9 @@ int64_t DatabaseService::expectedGameCount(const QString& path, FileLoadActivity
                     if (QByteArrayView(data.constData() + i, data.size() - i).startsWith(needle)) ++count;
                     atLineStart = false;
                 }
-                const qsizetype nl = data.indexOf('\n', i);
-                const qsizetype cr = data.indexOf('\r', i);
-                qsizetype brk = nl < 0 ? cr : (cr < 0 ? nl : std::min(nl, cr));
+                const char* base = data.constData();
+                const char* hit = std::find_if(base + i, base + data.size(), [](char c) { return c == '\n' || c == '\r'; });
+                qsizetype brk = hit == base + data.size() ? -1 : qsizetype(hit - base);
                 if (brk < 0) {
                     i = data.size();
                     break;
@@ -193,12 +195,12 @@ QCoro::Task<ChessDatabase> DatabaseService::openDatabase(QString path, std::shar
                                                          std::stop_token stop)
 {
     logService(QStringLiteral("[DatabaseService] openDatabase(at:) - INPUT URL: ") + path);
-    const QString resolved = co_await runInBackground(
-        [path] {
+    auto job1 = [path] {
             validateDatabasePath(path);
             return standardizedResolvedPath(path);
-        },
-        stop);
+        };
+    auto task_job1 = runInBackground(std::move(job1), stop);
+    const QString resolved = co_await std::move(task_job1);
 
     if (auto found = findByResolvedPath(resolved)) {
         logService(QStringLiteral("[DatabaseService] Found existing database by path: ") + found->filePath);
@@ -209,7 +211,9 @@ QCoro::Task<ChessDatabase> DatabaseService::openDatabase(QString path, std::shar
     auto readRecord = [this, path, activity, stop]() -> QCoro::Task<ChessDatabase> {
         setPhase(activity.get(), "Reading database metadata");
         FileLoadActivity* raw = activity.get();
-        co_return co_await runInBackground([path, raw, stop] { return readDatabaseMetadata(path, raw, stop); }, stop);
+        auto job2 = [path, raw, stop] { return readDatabaseMetadata(path, raw, stop); };
+        auto task_job2 = runInBackground(std::move(job2), stop);
+        co_return co_await std::move(task_job2);
     };
     auto registerNew = [this, &resolved](const ChessDatabase& record) -> ChessDatabase {
         databases_.push_back(record);
@@ -229,14 +233,17 @@ QCoro::Task<ChessDatabase> DatabaseService::openDatabase(QString path, std::shar
         if (named->filePath == path) co_return *named;
         // Only a file that is gone has moved; another file of the same name is another database.
         const QString oldPath = named->filePath;
-        const bool oldStillThere = co_await runInBackground([oldPath] { return QFileInfo::exists(oldPath); }, stop);
+        auto job3 = [oldPath] { return QFileInfo::exists(oldPath); };
+        auto task_job3 = runInBackground(std::move(job3), stop);
+        const bool oldStillThere = co_await std::move(task_job3);
         if (oldStillThere) named.reset();
     }
 
     if (!named) {
         logService(QStringLiteral("[DatabaseService] Creating new database for: ") + name);
         throwIfCancelled(stop);
-        const ChessDatabase record = co_await readRecord();
+        auto read = readRecord();
+        const ChessDatabase record = co_await std::move(read);
         if (auto found = findByResolvedPath(resolved)) co_return *found;
         co_return registerNew(record);
     }
@@ -245,7 +252,8 @@ QCoro::Task<ChessDatabase> DatabaseService::openDatabase(QString path, std::shar
     logService(QStringLiteral("[DatabaseService] Path mismatch detected! Updating database path..."));
     logService(QStringLiteral("[DatabaseService] Old path: ") + old.filePath);
     logService(QStringLiteral("[DatabaseService] New path: ") + path);
-    const ChessDatabase record = co_await readRecord();
+    auto read = readRecord();
+    const ChessDatabase record = co_await std::move(read);
     if (auto found = findByResolvedPath(resolved)) co_return *found;
 
     const QString oldKey = key(old);
