@@ -1,0 +1,154 @@
+#include "engine/DriverSupport.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <execinfo.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include "chess/ChessPosition.h"
+#include "engine/EngineText.h"
+#include "platform/Clock.h"
+
+namespace velmora {
+namespace driverdetail {
+
+std::string caseName(DriverEngineType type) {
+    switch (type) {
+    case DriverEngineType::classic: return "classic";
+    case DriverEngineType::nnue: return "nnue";
+    case DriverEngineType::gpu: return "gpu";
+    }
+    return "classic";
+}
+
+DriverEngineType detectEngineType(const std::string& name, const std::string& path,
+                                  const std::vector<std::string>& optionNames) {
+    using enginetext::asciiLower;
+    using enginetext::contains;
+    if (contains(asciiLower(name), "lc0") || contains(asciiLower(path), "lc0")) return DriverEngineType::gpu;
+    for (const auto& option : optionNames) {
+        const auto lower = asciiLower(option);
+        if (lower == "backend" || lower == "network" || lower == "weightsfile") return DriverEngineType::gpu;
+    }
+    for (const auto& option : optionNames) {
+        const auto lower = asciiLower(option);
+        if (lower == "use nnue" || lower == "evalfile") return DriverEngineType::nnue;
+    }
+    return DriverEngineType::classic;
+}
+
+DriverTimeouts timeoutsFor(DriverEngineType type) {
+    switch (type) {
+    case DriverEngineType::nnue: return {20, 10, 15, 20};
+    case DriverEngineType::gpu: return {90, 30, 30, 30};
+    case DriverEngineType::classic: break;
+    }
+    return {10, 5, 10, 15};
+}
+
+std::optional<std::string> positionProblem(const ChessPosition& position) {
+    if (!position.board) return "the position has no board";
+    int kings[2] = {0, 0};
+    for (const auto& row : position.board->squares())
+        for (const auto& square : row)
+            if (square && square->type == PieceType::king) ++kings[square->color == ChessColor::white ? 0 : 1];
+    if (kings[0] != 1) return kings[0] == 0 ? "White has no king" : "White has more than one king";
+    if (kings[1] != 1) return kings[1] == 0 ? "Black has no king" : "Black has more than one king";
+    const ChessColor notToMove = position.activeColor == ChessColor::white ? ChessColor::black : ChessColor::white;
+    if (position.board->isInCheck(notToMove))
+        return std::string(notToMove == ChessColor::white ? "White" : "Black") + " is in check but not to move";
+    return std::nullopt;
+}
+
+std::string callStackLines(int count) {
+    void* frames[32];
+    const int n = ::backtrace(frames, std::min(count + 1, 32));
+    char** symbols = ::backtrace_symbols(frames, n);
+    std::string text;
+    for (int i = 1; i < n; ++i) { // frame 0 is this function
+        if (!text.empty()) text += '\n';
+        text += symbols ? symbols[i] : "?";
+    }
+    free(symbols);
+    return text;
+}
+
+void DriverEvent::set() {
+    if (set_) return;
+    set_ = true;
+    auto waiters = std::move(waiters_);
+    waiters_.clear();
+    for (auto h : waiters) QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+}
+
+DriverBootTimer::DriverBootTimer(QObject* parent) : QObject(parent) {}
+
+DriverBootTimer::~DriverBootTimer() { cancel(); }
+
+void DriverBootTimer::start(double seconds, std::function<void()> callback) {
+    cancel();
+    callback_ = std::move(callback);
+    active_ = true;
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    if (dynamic_cast<SystemClock*>(&Clock::instance())) {
+        fd_ = ::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (fd_ != -1) {
+            itimerspec spec{};
+            const double whole = std::floor(seconds);
+            spec.it_value.tv_sec = static_cast<time_t>(whole);
+            spec.it_value.tv_nsec = static_cast<long>((seconds - whole) * 1e9);
+            if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1; // 0 would disarm
+            ::timerfd_settime(fd_, 0, &spec, nullptr);
+            notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+            connect(notifier_, &QSocketNotifier::activated, this, [this] {
+                std::uint64_t expirations = 0;
+                [[maybe_unused]] auto r = ::read(fd_, &expirations, sizeof expirations);
+                fire();
+            });
+            return;
+        }
+    }
+    const auto ms = std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(seconds * 1000.0)));
+    clockTimer_ = Clock::instance().singleShot(ms, this, [this] { fire(); });
+}
+
+void DriverBootTimer::cancel() {
+    active_ = false;
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        delete notifier_;
+        notifier_ = nullptr;
+    }
+    if (fd_ != -1) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (clockTimer_) {
+        Clock::instance().cancel(clockTimer_);
+        clockTimer_ = 0;
+    }
+}
+
+void DriverBootTimer::fire() {
+    if (!active_) return;
+    auto callback = std::move(callback_);
+    cancel();
+    if (callback) callback();
+}
+
+} // namespace driverdetail
+
+namespace {
+DriverEngineRegistry* installedRegistry = nullptr;
+}
+
+DriverEngineRegistry* DriverEngineRegistry::current() { return installedRegistry; }
+void DriverEngineRegistry::setCurrent(DriverEngineRegistry* registry) { installedRegistry = registry; }
+
+} // namespace velmora

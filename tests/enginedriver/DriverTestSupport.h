@@ -1,0 +1,179 @@
+#pragma once
+// Helpers of the driver tests: a private HOME (set in main), the fake engine, a virtual clock that
+// runs alongside the real event loop, and a check that no child process outlives a test.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/EngineConfig.h"
+#include "platform/Clock.h"
+
+namespace velmora::test {
+
+inline const std::string stockfishPath = "/usr/games/stockfish";
+inline bool haveStockfish() { return std::filesystem::exists(stockfishPath); }
+
+inline EngineConfig engineConfig(const std::string& name, const std::string& path, std::vector<std::string> args = {}) {
+    EngineConfig config;
+    config.id = QUuid::createUuid();
+    config.displayName = name;
+    config.executablePath = path;
+    config.arguments = std::move(args);
+    config.createdAt = std::chrono::system_clock::now();
+    return config;
+}
+
+inline EngineConfig fakeEngine(const std::string& mode) {
+    return engineConfig("Fake " + mode, DRIVER_FAKE_ENGINE_PATH, {mode});
+}
+
+inline EngineConfig stockfish() { return engineConfig("Stockfish", stockfishPath); }
+
+// One pump step: a little real event processing, then virtual time moves on (when a clock is given).
+inline void pumpOnce(ManualClock* clock, std::chrono::milliseconds virtualStep) {
+    QEventLoop loop;
+    QTimer::singleShot(1, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (clock) clock->advance(virtualStep);
+}
+
+template <typename Predicate>
+bool pumpUntil(Predicate done, ManualClock* clock, std::chrono::milliseconds virtualStep = std::chrono::milliseconds(10),
+               std::chrono::milliseconds realLimit = std::chrono::seconds(20)) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > realLimit.count()) return false;
+        pumpOnce(clock, virtualStep);
+    }
+    return true;
+}
+
+// Runs a task to its end on the event loop; rethrows its error.
+template <typename T>
+T run(QCoro::Task<T> task, ManualClock* clock, std::chrono::milliseconds virtualStep = std::chrono::milliseconds(10)) {
+    bool done = false;
+    std::optional<T> result;
+    std::exception_ptr error;
+    auto wrapper = [](QCoro::Task<T> inner, bool& finished, std::optional<T>& out,
+                      std::exception_ptr& failure) -> QCoro::Task<void> {
+        try {
+            out.emplace(co_await std::move(inner));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+    };
+    auto runner = wrapper(std::move(task), done, result, error);
+    if (!pumpUntil([&] { return done; }, clock, virtualStep)) throw std::runtime_error("task did not finish in time");
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+inline void run(QCoro::Task<void> task, ManualClock* clock, std::chrono::milliseconds virtualStep = std::chrono::milliseconds(10)) {
+    bool done = false;
+    std::exception_ptr error;
+    auto wrapper = [](QCoro::Task<void> inner, bool& finished, std::exception_ptr& failure) -> QCoro::Task<void> {
+        try {
+            co_await std::move(inner);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+    };
+    auto runner = wrapper(std::move(task), done, error);
+    if (!pumpUntil([&] { return done; }, clock, virtualStep)) throw std::runtime_error("task did not finish in time");
+    if (error) std::rethrow_exception(error);
+}
+
+inline std::set<std::string> childProcesses() {
+    std::set<std::string> children;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "children");
+        std::string pid;
+        while (in >> pid) children.insert(pid);
+    }
+    return children;
+}
+
+// Base fixture: no child process may outlive a test.
+class DriverTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        const bool clean = pumpUntil([] { return childProcesses().empty(); }, nullptr, std::chrono::milliseconds(0),
+                                     std::chrono::seconds(10));
+        EXPECT_TRUE(clean) << "child processes left behind";
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            pumpOnce(nullptr, {});
+        }
+    }
+};
+
+// Virtual time: the spec's long waits (handshake retries, 2 s stop deadline) pass quickly.
+class VirtualTimeDriverTest : public DriverTest {
+protected:
+    void SetUp() override {
+        Clock::setInstance(&clock);
+        logPath = QString(commandLogDir.path() + "/commands.log").toStdString();
+        qputenv("FAKE_ENGINE_LOG", QByteArray::fromStdString(logPath));
+    }
+    void TearDown() override {
+        DriverTest::TearDown();
+        qunsetenv("FAKE_ENGINE_LOG");
+        Clock::setInstance(nullptr);
+    }
+    std::vector<std::string> commands() const {
+        std::vector<std::string> lines;
+        std::ifstream in(logPath);
+        std::string line;
+        while (std::getline(in, line)) lines.push_back(line);
+        return lines;
+    }
+    template <typename T>
+    T run(QCoro::Task<T> task, std::chrono::milliseconds step = std::chrono::milliseconds(10)) {
+        return velmora::test::run(std::move(task), &clock, step);
+    }
+    void run(QCoro::Task<void> task, std::chrono::milliseconds step = std::chrono::milliseconds(10)) {
+        velmora::test::run(std::move(task), &clock, step);
+    }
+    template <typename P>
+    bool waitFor(P done, std::chrono::milliseconds step = std::chrono::milliseconds(10)) {
+        return pumpUntil(done, &clock, step);
+    }
+
+    ManualClock clock;
+    QTemporaryDir commandLogDir;
+    std::string logPath;
+};
+
+// Real time, for the real engine.
+class RealTimeDriverTest : public DriverTest {
+protected:
+    void SetUp() override {
+        if (!haveStockfish()) GTEST_SKIP() << "stockfish is not installed";
+    }
+    template <typename T>
+    T run(QCoro::Task<T> task) { return velmora::test::run(std::move(task), nullptr, {}); }
+    void run(QCoro::Task<void> task) { velmora::test::run(std::move(task), nullptr, {}); }
+    template <typename P>
+    bool waitFor(P done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        return pumpUntil(done, nullptr, {}, limit);
+    }
+};
+
+} // namespace velmora::test
