@@ -97,7 +97,8 @@ std::string_view trim(std::string_view s) {
 
 std::optional<Instant> make(int64_t y, int64_t m, int64_t d) {
     // Beyond any calendar a game date can name.
-    if (y < -1000000 || y > 1000000 || m < -1000000 || m > 1000000 || d < -100000000 || d > 100000000) return std::nullopt;
+    // Bounded so that the instant, in microseconds, always fits in 64 bits.
+    if (y < -100000 || y > 100000 || m < -120000 || m > 120000 || d < -4000000 || d > 4000000) return std::nullopt;
     if (y >= 0 && y <= 99) y += y < 70 ? 2000 : 1900;
     return makeUTCDate(y, m, d);
 }
@@ -110,7 +111,10 @@ Instant makeUTCDate(int64_t year, int64_t month, int64_t day) {
     year += floorDiv(m0, 12);
     m0 -= floorDiv(m0, 12) * 12;
     int64_t days = daysFromCivil(year, m0 + 1, 1) + (day - 1);
-    return Instant(std::chrono::microseconds(days * int64_t(86400) * 1000000));
+    int64_t micros = 0;
+    if (__builtin_mul_overflow(days, int64_t(86400) * 1000000, &micros))
+        micros = days < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return Instant(std::chrono::microseconds(micros));
 }
 
 std::optional<Instant> parsePGNDate(std::string_view text) {

@@ -56,6 +56,8 @@ TEST_P(PGNDateInZone, ReadsHeaderDateForms) {
         {"2024-05-?\?", "none"},        {"2024-?\?-?\?", "none"},        {"????.??.??", "none"},
         {"?\?\?\?-?\?-?\?", "none"},         {"", "none"},                  {"   ", "none"},
         {"????.05.12", "none"},         {"May 2024", "none"},          {"20245", "none"},
+        // Far beyond any calendar: no date rather than an overflowing instant.
+        {"999999-99999999-2499", "none"}, {"99999.99999.99999999", "none"},
     };
     for (const auto& c : cases) EXPECT_EQ(day(parsePGNDate(c.text)), c.day) << '"' << c.text << '"';
 }
