@@ -121,7 +121,12 @@ std::vector<ChessGame> LegacyPGNParser::parseGames(std::string_view text)
     } else {
         auto pieces = splitOn(text, "\n\n[");
         if (pieces.size() >= 2) {
-            for (size_t i = 0; i < pieces.size(); ++i) owned.push_back((i ? "[" : "") + std::string(pieces[i]));
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                std::string piece;
+                if (i) piece.push_back('[');
+                piece.append(pieces[i]);
+                owned.push_back(std::move(piece));
+            }
         } else {
             for (auto p : splitOn(text, "\n\n\n")) owned.emplace_back(p);
         }
