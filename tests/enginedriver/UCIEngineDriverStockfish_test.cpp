@@ -1,0 +1,87 @@
+// The driver against the real Stockfish of the system, in real time.
+#include <QElapsedTimer>
+
+#include "DriverTestSupport.h"
+#include "chess/ChessPosition.h"
+#include "engine/UCIEngineDriver.h"
+
+namespace velmora::test {
+namespace {
+
+using K = UCIEngineState::Kind;
+using namespace std::chrono_literals;
+
+class StockfishDriverTest : public RealTimeDriverTest {
+protected:
+    void SetUp() override {
+        RealTimeDriverTest::SetUp();
+        if (IsSkipped()) return;
+        run(driver.launch(stockfish()));
+        ASSERT_TRUE(waitFor([&] { return driver.state().kind() == K::ready; })) << driver.state().description();
+    }
+    void TearDown() override {
+        run(driver.shutdown());
+        RealTimeDriverTest::TearDown();
+    }
+    UCIEngineDriver driver;
+};
+
+TEST_F(StockfishDriverTest, MultiPVLinesCarrySAN) {
+    const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    run(driver.analyze(ChessPosition(fen), SearchLimits(SearchLimits::Depth{10}, 3)));
+    ASSERT_TRUE(waitFor([&] { return driver.state().kind() == K::ready; }));
+    // The background conversion of long lines lands a moment after the last info line.
+    waitFor([&] {
+        for (const auto& line : driver.analysis().lines)
+            if (line.sanMoves.size() != line.uciMoves.size()) return false;
+        return true;
+    }, 2s);
+    const auto& lines = driver.analysis().lines;
+    ASSERT_EQ(lines.size(), 3u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].id, static_cast<std::int64_t>(i + 1));
+        EXPECT_GE(lines[i].depth, 10);
+        ASSERT_FALSE(lines[i].sanMoves.empty());
+        EXPECT_EQ(lines[i].sanMoves.size(), lines[i].uciMoves.size());
+    }
+    EXPECT_NE(lines[0].uciMoves.front(), lines[1].uciMoves.front());
+    EXPECT_TRUE(driver.analysis().lastBestMoveUCI);
+    EXPECT_FALSE(driver.analysis().isSearching);
+}
+
+TEST_F(StockfishDriverTest, MovetimeStopsNearTheLimit) {
+    QElapsedTimer timer;
+    timer.start();
+    run(driver.analyze(ChessPosition(UCIEngineDriver::startPositionFEN), SearchLimits(SearchLimits::Movetime{500})));
+    ASSERT_TRUE(waitFor([&] { return driver.state().kind() == K::ready; }));
+    // Loose bounds: the tests run in parallel and under sanitizers.
+    EXPECT_GE(timer.elapsed(), 450);
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_TRUE(driver.analysis().lastBestMoveUCI);
+}
+
+TEST_F(StockfishDriverTest, SearchMovesAreHonoured) {
+    run(driver.analyze(ChessPosition(UCIEngineDriver::startPositionFEN),
+                       SearchLimits(SearchLimits::Depth{8}, 1, std::vector<std::string>{"a2a3", "h2h3"})));
+    ASSERT_TRUE(waitFor([&] { return driver.state().kind() == K::ready; }));
+    const auto best = driver.analysis().lastBestMoveUCI.value_or("");
+    EXPECT_TRUE(best == "a2a3" || best == "h2h3") << best;
+    ASSERT_FALSE(driver.analysis().lines.empty());
+    EXPECT_TRUE(driver.analysis().lines[0].sanMoves.front() == "a3" || driver.analysis().lines[0].sanMoves.front() == "h3");
+}
+
+TEST_F(StockfishDriverTest, NewPositionDropsTheOldSearchesLines) {
+    run(driver.analyze(ChessPosition(UCIEngineDriver::startPositionFEN), SearchLimits(SearchLimits::Infinite{}, 2)));
+    ASSERT_TRUE(waitFor([&] { return !driver.analysis().lines.empty(); }));
+    const std::string fen = "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1";
+    run(driver.analyze(ChessPosition(fen), SearchLimits(SearchLimits::Depth{6}, 2)));
+    ASSERT_TRUE(waitFor([&] { return driver.state().kind() == K::ready && driver.searchingPosition() == fen; }));
+    // Every line belongs to the new position: its first move is a legal move there.
+    for (const auto& line : driver.analysis().lines) {
+        ASSERT_FALSE(line.uciMoves.empty());
+        EXPECT_TRUE(line.uciMoves[0].rfind("a1", 0) == 0 || line.uciMoves[0].rfind("e1", 0) == 0) << line.uciMoves[0];
+    }
+}
+
+} // namespace
+} // namespace velmora::test
