@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <system_error>
 
@@ -54,38 +55,39 @@ uint64_t u64At(const std::filesystem::path& p, size_t at) {
     return u64At(b, 0);
 }
 
-// Databases shared by the tests below; written once.
+// Databases shared by the tests below, each written on first use (ctest runs every test in its
+// own process, so only the tests that need the large one pay for it).
+struct SharedDatabase {
+    std::filesystem::path path;
+    std::vector<BinaryGameRecord> records;
+};
+
+const SharedDatabase& sharedDatabase(int games) {
+    static TempDir dir;
+    static std::map<int, SharedDatabase> made;
+    auto it = made.find(games);
+    if (it == made.end()) {
+        SharedDatabase db{dir / (std::to_string(games) + ".vmrdb"), {}};
+        db.records = BinaryDatabaseWriter().writeDatabase(sampleGames(games), db.path);
+        it = made.emplace(games, std::move(db)).first;
+    }
+    return it->second;
+}
+
 class ReaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        BinaryDatabaseWriter w;
-        small_ = *dir_ / "small.vmrdb";
-        smallRecords_ = new std::vector<BinaryGameRecord>(w.writeDatabase(sampleGames(100), small_));
-        large_ = *dir_ / "large.vmrdb";
-        largeRecords_ = new std::vector<BinaryGameRecord>(w.writeDatabase(sampleGames(20'001), large_));
-    }
-    static void TearDownTestSuite() {
-        delete smallRecords_;
-        delete largeRecords_;
-        delete dir_;
-    }
     std::filesystem::path copyOf(const std::filesystem::path& p, const std::string& name) {
         const auto out = local_ / name;
         std::filesystem::copy_file(p, out);
         return out;
     }
+    const std::filesystem::path& smallPath() { return sharedDatabase(100).path; }
+    const std::vector<BinaryGameRecord>& smallRecords() { return sharedDatabase(100).records; }
+    const std::filesystem::path& largePath() { return sharedDatabase(20'001).path; }
+    const std::vector<BinaryGameRecord>& largeRecords() { return sharedDatabase(20'001).records; }
 
-    static TempDir* dir_;
-    static std::filesystem::path small_, large_;
-    static std::vector<BinaryGameRecord>* smallRecords_;
-    static std::vector<BinaryGameRecord>* largeRecords_;
     TempDir local_;
 };
-TempDir* ReaderTest::dir_;
-std::filesystem::path ReaderTest::small_, ReaderTest::large_;
-std::vector<BinaryGameRecord>* ReaderTest::smallRecords_;
-std::vector<BinaryGameRecord>* ReaderTest::largeRecords_;
 
 TEST_F(ReaderTest, EmptyDatabaseOpensAndListsNothing) {
     const auto p = local_ / "empty.vmrdb";
@@ -100,31 +102,31 @@ TEST_F(ReaderTest, EmptyDatabaseOpensAndListsNothing) {
 
 TEST_F(ReaderTest, OpeningFailures) {
     const auto shortFile = local_ / "short.vmrdb";
-    Bytes b = readFile(small_);
+    Bytes b = readFile(smallPath());
     b.resize(63);
     writeFile(shortFile, b);
     expectError(Kind::invalidHeader, [&] { BinaryDatabaseReader r(shortFile); });
     EXPECT_THROW(BinaryDatabaseReader(local_ / "missing.vmrdb"), std::system_error);
     EXPECT_THROW(BinaryDatabaseReader(local_.path()), std::system_error);
-    const auto huge = copyOf(small_, "huge-count.vmrdb");
+    const auto huge = copyOf(smallPath(), "huge-count.vmrdb");
     patchU64(huge, 8, ~uint64_t{0});
     expectError(Kind::corruptedIndex, [&] { BinaryDatabaseReader r(huge); });
 }
 
 TEST_F(ReaderTest, SmallDatabaseReadsBackWhatWasWritten) {
-    BinaryDatabaseReader r(small_);
+    BinaryDatabaseReader r(smallPath());
     ASSERT_EQ(r.gameCount(), 100);
-    EXPECT_EQ(r.loadIndex(), *smallRecords_);
-    EXPECT_EQ(r.loadGameRecord(42), (*smallRecords_)[42]);
+    EXPECT_EQ(r.loadIndex(), smallRecords());
+    EXPECT_EQ(r.loadGameRecord(42), smallRecords()[42]);
     const auto range = r.loadGameRecords(10, 13);
     ASSERT_EQ(range.size(), 3u);
     EXPECT_EQ(range[0].locator.index, 10);
     EXPECT_EQ(r.loadGameRecordsBatch(10, 13), range);
-    EXPECT_EQ(r.loadGameRecordDirectly(99), (*smallRecords_)[99]);
+    EXPECT_EQ(r.loadGameRecordDirectly(99), smallRecords()[99]);
     expectError(Kind::corruptedIndex, [&] { r.loadGameRecordDirectly(100); });
 
     const ChessGame original = sampleGame(42);
-    const ChessGame g = r.loadGame((*smallRecords_)[42]);
+    const ChessGame g = r.loadGame(smallRecords()[42]);
     EXPECT_EQ(g.white, original.white);
     EXPECT_EQ(g.black, original.black);
     EXPECT_EQ(g.result, original.result);
@@ -134,11 +136,11 @@ TEST_F(ReaderTest, SmallDatabaseReadsBackWhatWasWritten) {
     EXPECT_EQ(g.pgn, original.pgn);
     EXPECT_EQ(g.cachedPlyCount, original.cachedPlyCount);
     EXPECT_FALSE(g.timeControl);  // the body has none
-    EXPECT_NE(g.id, r.loadGame((*smallRecords_)[42]).id);
+    EXPECT_NE(g.id, r.loadGame(smallRecords()[42]).id);
 }
 
 TEST_F(ReaderTest, RangeBoundsAreChecked) {
-    for (const auto* path : {&small_, &large_}) {
+    for (const auto* path : {&smallPath(), &largePath()}) {
         BinaryDatabaseReader r(*path);
         EXPECT_TRUE(r.loadGameRecords(0, 0).empty());
         expectError(Kind::corruptedIndex, [&] { r.loadGameRecords(0, r.gameCount() + 1); });
@@ -149,29 +151,29 @@ TEST_F(ReaderTest, RangeBoundsAreChecked) {
 }
 
 TEST_F(ReaderTest, LargeDatabaseReadsWindowsWithoutTheWholeIndex) {
-    BinaryDatabaseReader r(large_);
+    BinaryDatabaseReader r(largePath());
     ASSERT_EQ(r.gameCount(), 20'001);
     const auto window = r.loadGameRecords(3, 5);
     ASSERT_EQ(window.size(), 2u);
-    EXPECT_EQ(window[0], (*largeRecords_)[3]);
+    EXPECT_EQ(window[0], largeRecords()[3]);
     EXPECT_EQ(window[1].locator.index, 4);
     EXPECT_EQ(r.loadGameRecords(19'990, 20'001),
-              std::vector<BinaryGameRecord>(largeRecords_->begin() + 19'990, largeRecords_->end()));
+              std::vector<BinaryGameRecord>(largeRecords().begin() + 19'990, largeRecords().end()));
     // Earlier windows again, after the reader has scanned further.
-    EXPECT_EQ(r.loadGameRecord(7), (*largeRecords_)[7]);
-    EXPECT_EQ(r.loadGameRecord(15'000), (*largeRecords_)[15'000]);
+    EXPECT_EQ(r.loadGameRecord(7), largeRecords()[7]);
+    EXPECT_EQ(r.loadGameRecord(15'000), largeRecords()[15'000]);
 }
 
 TEST_F(ReaderTest, WriteThenReadOf20001GamesIsEqual) {
-    BinaryDatabaseReader r(large_);
-    EXPECT_EQ(r.loadIndex(), *largeRecords_);
-    BinaryDatabaseReader windows(large_);
+    BinaryDatabaseReader r(largePath());
+    EXPECT_EQ(r.loadIndex(), largeRecords());
+    BinaryDatabaseReader windows(largePath());
     std::vector<BinaryGameRecord> all;
     for (int64_t at = 0; at < windows.gameCount(); at += 5000) {
         auto part = windows.loadGameRecords(at, std::min<int64_t>(at + 5000, windows.gameCount()));
         all.insert(all.end(), part.begin(), part.end());
     }
-    EXPECT_EQ(all, *largeRecords_);
+    EXPECT_EQ(all, largeRecords());
     for (int i : {0, 1, 9'999, 10'000, 20'000}) {
         const ChessGame g = r.loadGame(all[size_t(i)]);
         const ChessGame original = sampleGame(i);
@@ -182,18 +184,18 @@ TEST_F(ReaderTest, WriteThenReadOf20001GamesIsEqual) {
 }
 
 TEST_F(ReaderTest, SmallIndexIsKeptAfterTheFirstLoad) {
-    const auto p = copyOf(small_, "kept.vmrdb");
+    const auto p = copyOf(smallPath(), "kept.vmrdb");
     BinaryDatabaseReader r(p);
     r.loadIndex();
     std::filesystem::resize_file(p, 64);
     const auto kept = r.loadGameRecords(0, 100);  // from memory
     ASSERT_EQ(kept.size(), 100u);
-    EXPECT_EQ(kept[99].metadata, (*smallRecords_)[99].metadata);
+    EXPECT_EQ(kept[99].metadata, smallRecords()[99].metadata);
     EXPECT_TRUE(r.loadGameRecordsBatch(0, 1).empty());  // the file itself no longer has an index
 }
 
 TEST_F(ReaderTest, TruncatedIndexFailsAndIsReadAgainLater) {
-    const auto p = copyOf(small_, "cut.vmrdb");
+    const auto p = copyOf(smallPath(), "cut.vmrdb");
     const Bytes whole = readFile(p);
     std::filesystem::resize_file(p, whole.size() - 10);
     BinaryDatabaseReader r(p);
@@ -205,16 +207,16 @@ TEST_F(ReaderTest, TruncatedIndexFailsAndIsReadAgainLater) {
 
 TEST_F(ReaderTest, IndexShorterThanTheCount) {
     // More games claimed than present, the index ending at a record boundary: present records only.
-    const auto boundary = copyOf(large_, "boundary.vmrdb");
+    const auto boundary = copyOf(largePath(), "boundary.vmrdb");
     patchU64(boundary, 8, 20'011);
     BinaryDatabaseReader r(boundary);
     const auto tail = r.loadGameRecords(19'999, 20'011);
     ASSERT_EQ(tail.size(), 2u);
-    EXPECT_EQ(tail[1].metadata, (*largeRecords_)[20'000].metadata);
-    EXPECT_EQ(tail[1].locator.offset, (*largeRecords_)[20'000].locator.offset);
+    EXPECT_EQ(tail[1].metadata, largeRecords()[20'000].metadata);
+    EXPECT_EQ(tail[1].locator.offset, largeRecords()[20'000].locator.offset);
 
     // The index ending inside the last record: only ranges that reach it fail.
-    const auto inside = copyOf(large_, "inside.vmrdb");
+    const auto inside = copyOf(largePath(), "inside.vmrdb");
     patchU64(inside, 24, u64At(inside, 24) - 10);
     BinaryDatabaseReader cut(inside);
     EXPECT_EQ(cut.loadGameRecords(19'000, 19'002).size(), 2u);
@@ -236,8 +238,8 @@ TEST_F(ReaderTest, MetadataLongerThanOneChunk) {
 }
 
 TEST_F(ReaderTest, BodyPrefixDisagreeingWithTheIndexIsLoggedAndFollowed) {
-    const auto p = copyOf(small_, "prefix.vmrdb");
-    const BinaryGameRecord rec = (*smallRecords_)[5];
+    const auto p = copyOf(smallPath(), "prefix.vmrdb");
+    const BinaryGameRecord rec = smallRecords()[5];
     Bytes b = readFile(p);
     const uint32_t longer = rec.locator.length + 10;
     for (int i = 0; i < 4; ++i) b[rec.locator.offset + size_t(i)] = uint8_t(longer >> (8 * i));
@@ -262,11 +264,11 @@ TEST_F(ReaderTest, RecordOfAnotherFileReadsThisFile) {
 }
 
 TEST_F(ReaderTest, CancellationAndProgress) {
-    BinaryDatabaseReader r(small_);
+    BinaryDatabaseReader r(smallPath());
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(r.loadIndex(nullptr, stop.get_token()), CancellationError);
-    EXPECT_THROW(BinaryDatabaseReader(large_).loadGameRecordsBatch(0, 10, nullptr, stop.get_token()),
+    EXPECT_THROW(BinaryDatabaseReader(largePath()).loadGameRecordsBatch(0, 10, nullptr, stop.get_token()),
                  CancellationError);
     FileLoadActivity activity;
     activity.reportedIdle = true;
@@ -276,7 +278,7 @@ TEST_F(ReaderTest, CancellationAndProgress) {
 
 // Damaged files must fail with one of the reader's errors, never crash or allocate wildly.
 TEST_F(ReaderTest, HostileFilesFailCleanly) {
-    const Bytes original = readFile(small_);
+    const Bytes original = readFile(smallPath());
     struct Patch {
         const char* name;
         size_t at;
@@ -312,9 +314,9 @@ TEST_F(ReaderTest, HostileFilesFailCleanly) {
         BinaryDatabaseReader r(path);
         attempt([&] { r.loadIndex(); });
         attempt([&] { r.loadGameRecordsBatch(0, 100); });
-        attempt([&] { r.loadGame(BinaryGameRecord{{}, (*smallRecords_)[0].locator}); });
+        attempt([&] { r.loadGame(BinaryGameRecord{{}, smallRecords()[0].locator}); });
         attempt([&] {
-            BinaryGameRecord far{{}, (*smallRecords_)[0].locator};
+            BinaryGameRecord far{{}, smallRecords()[0].locator};
             far.locator.offset = uint64_t{1} << 50;
             r.loadGame(far);
         });
