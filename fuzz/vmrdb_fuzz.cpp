@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -16,8 +17,10 @@
 namespace {
 
 const std::filesystem::path& scratchFile() {
-    static const std::filesystem::path p =
-        std::filesystem::temp_directory_path() / ("vmrdb-fuzz-" + std::to_string(::getpid()) + ".vmrdb");
+    static const std::filesystem::path p = [] {
+        std::atexit([] { std::remove(scratchFile().c_str()); });
+        return std::filesystem::temp_directory_path() / ("vmrdb-fuzz-" + std::to_string(::getpid()) + ".vmrdb");
+    }();
     return p;
 }
 
