@@ -88,7 +88,6 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromBinaryStubs(QS
     const int64_t limit = binaryInitialStubLimit();
     const QString key = standardizedResolvedPath(path);
     setPhase(activity.get(), "Reading binary game records");
-    const uint64_t startGeneration = generation(key);
     auto keep = activity;
     FileLoadActivity* raw = activity.get();
     auto job1 = [path, key, limit, raw, stop, keep] {
@@ -104,10 +103,14 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromBinaryStubs(QS
         };
     auto task_job1 = runInBackground(std::move(job1), stop);
     auto listing = co_await std::move(task_job1);
-    if (auto it = gamesByDatabase_.find(key); it != gamesByDatabase_.end() && !it->second.empty()) co_return it->second;
-    if (generation(key) != startGeneration && !gamesByDatabase_[key].empty()) co_return gamesByDatabase_[key];
+    // Copies on purpose: co_return of a non-const lvalue would move the stored list out.
+    if (auto it = gamesByDatabase_.find(key); it != gamesByDatabase_.end() && !it->second.empty()) {
+        std::vector<ChessGame> held = it->second;
+        co_return held;
+    }
     storeBinaryListing(key, std::move(*listing), true);
-    co_return gamesByDatabase_[key];
+    std::vector<ChessGame> stored = gamesByDatabase_[key];
+    co_return stored;
 }
 
 QCoro::Task<DatabaseService::StubWindow> DatabaseService::loadBinaryGameStubsWindow(ChessDatabase database,
