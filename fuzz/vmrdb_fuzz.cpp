@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -17,10 +16,8 @@
 namespace {
 
 const std::filesystem::path& scratchFile() {
-    static const std::filesystem::path p = [] {
-        std::atexit([] { std::remove(scratchFile().c_str()); });
-        return std::filesystem::temp_directory_path() / ("vmrdb-fuzz-" + std::to_string(::getpid()) + ".vmrdb");
-    }();
+    static const std::filesystem::path p =
+        std::filesystem::temp_directory_path() / ("vmrdb-fuzz-" + std::to_string(::getpid()) + ".vmrdb");
     return p;
 }
 
@@ -57,5 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const BinaryDatabaseError&) {
     } catch (const std::system_error&) {
     }
+    // The fuzzer may end without running exit handlers: leave nothing behind after each input.
+    std::remove(scratchFile().c_str());
     return 0;
 }
