@@ -47,6 +47,8 @@ std::string nfc(std::string_view s) {
 }
 
 // Collects the fed texts; XXH3 over the concatenation equals a streamed computation.
+bool appendMoveText(std::string_view san, std::string& out);
+
 class Feed {
 public:
     Feed() { buffer_.clear(); }
@@ -55,6 +57,20 @@ public:
             buffer_.append(s);
         else
             buffer_.append(nfc(s));
+        buffer_.push_back(char(0xFF));
+    }
+    // A move token in its canonical form; tokens that are not moves feed nothing.
+    void move(std::string_view san) {
+        const size_t at = buffer_.size();
+        if (!appendMoveText(san, buffer_)) {
+            buffer_.resize(at);
+            return;
+        }
+        if (const std::string_view added(buffer_.data() + at, buffer_.size() - at); !isAscii(added)) {
+            const std::string canonical = nfc(added);
+            buffer_.resize(at);
+            buffer_.append(canonical);
+        }
         buffer_.push_back(char(0xFF));
     }
     int64_t value() const { return int64_t(XXH3_64bits(buffer_.data(), buffer_.size())); }
@@ -173,20 +189,31 @@ std::string Fingerprinter::normalizeDateString(std::optional<std::string_view> d
     return out;
 }
 
-std::string Fingerprinter::moveText(std::string_view san) {
+namespace {
+
+// Appends the canonical form of a move token; false for tokens that are not moves.
+bool appendMoveText(std::string_view san, std::string& out) {
     san = trimAscii(san);
-    if (san.empty() || san == "*" || san == "1-0" || san == "0-1" || san == "1/2-1/2") return {};
+    if (san.empty() || san == "*" || san == "1-0" || san == "0-1" || san == "1/2-1/2") return false;
     // Move numbers ("12.", "12...") and bare numerals are not moves.
     const size_t digits = san.find_first_not_of("0123456789");
-    if (digits == std::string_view::npos || (san.find_first_not_of('.', digits) == std::string_view::npos)) return {};
-    std::string out;
-    out.reserve(san.size());
+    if (digits == std::string_view::npos || san.find_first_not_of('.', digits) == std::string_view::npos) return false;
+    const size_t start = out.size();
     for (char c : san)
         if (c != '+' && c != '#' && c != '!' && c != '?') out.push_back(c);
-    if (out.starts_with("0-0-0"))
-        out.replace(0, 5, "O-O-O");
-    else if (out.starts_with("0-0"))
-        out.replace(0, 3, "O-O");
+    const std::string_view written(out.data() + start, out.size() - start);
+    if (written.starts_with("0-0-0"))
+        out.replace(start, 5, "O-O-O");
+    else if (written.starts_with("0-0"))
+        out.replace(start, 3, "O-O");
+    return out.size() > start;
+}
+
+}  // namespace
+
+std::string Fingerprinter::moveText(std::string_view san) {
+    std::string out;
+    if (!appendMoveText(san, out)) out.clear();
     return out;
 }
 
@@ -225,12 +252,10 @@ void feedRecordHead(Feed& f, const ChessGame& g) {
 void feedRecordTail(Feed& f, const ChessGame& g) {
     f.text(Fingerprinter::startFEN(g.pgn));
     if (!g.moves.empty()) {
-        for (const auto& m : g.moves)
-            if (auto t = Fingerprinter::moveText(m.notation); !t.empty()) f.text(t);
+        for (const auto& m : g.moves) f.move(m.notation);
         return;
     }
-    for (const auto& token : PGNPlayback::mainlineSAN(g.pgn))
-        if (auto t = Fingerprinter::moveText(token); !t.empty()) f.text(t);
+    for (const auto& token : PGNPlayback::mainlineSAN(g.pgn)) f.move(token);
 }
 
 }  // namespace
@@ -262,8 +287,7 @@ int64_t Fingerprinter::fingerprint(const PartialGame& game, DedupStrategy strate
     }
     const auto fen = game.headers.find("FEN");
     f.text(fen == game.headers.end() ? std::string(kStandardStartFEN) : fen->second);
-    for (const auto& token : game.mainlineMoves)
-        if (auto t = moveText(token); !t.empty()) f.text(t);
+    for (const auto& token : game.mainlineMoves) f.move(token);
     return f.value();
 }
 

@@ -18,7 +18,7 @@ constexpr size_t kMinMatch = 4;
 // Longest match a distance opcode can carry, by the number of literals it also carries.
 constexpr size_t kMaxMatchWithLiterals[4] = {10, 8, 6, 4};
 
-inline uint32_t hash4(const uint8_t* p) { return (load32(p) * 2654435761u) >> (32 - kHashBits); }
+inline uint32_t hash4(const uint8_t* p, int bits) { return (load32(p) * 2654435761u) >> (32 - bits); }
 
 class LzvnWriter {
 public:
@@ -112,7 +112,9 @@ void appendLzvnBlock(std::span<const uint8_t> src, std::vector<uint8_t>& out) {
     LzvnWriter w(out);
     const uint8_t* base = src.data();
     const size_t n = src.size();
-    std::vector<uint32_t> table(size_t{1} << kHashBits, UINT32_MAX);
+    // A table sized to the input: clearing it is a real cost for small game bodies.
+    const int bits = std::clamp(n ? 33 - __builtin_clz(uint32_t(std::min<size_t>(n, 1u << 30))) : 8, 8, kHashBits);
+    std::vector<uint32_t> table(size_t{1} << bits, UINT32_MAX);
     size_t anchor = 0, i = 0;
     size_t lastD = 0;
     while (n >= kMinMatch && i + kMinMatch <= n) {
@@ -124,7 +126,7 @@ void appendLzvnBlock(std::span<const uint8_t> src, std::vector<uint8_t>& out) {
             best = len;
             bestD = lastD;
         }
-        const uint32_t h = hash4(base + i);
+        const uint32_t h = hash4(base + i, bits);
         const uint32_t cand = table[h];
         table[h] = uint32_t(i);
         if (cand != UINT32_MAX && i - cand <= kMaxDistance && load32(base + cand) == load32(base + i)) {
@@ -142,7 +144,7 @@ void appendLzvnBlock(std::span<const uint8_t> src, std::vector<uint8_t>& out) {
         w.match(base + anchor, i - anchor, best, bestD);
         lastD = bestD;
         const size_t stop = i + best;
-        for (size_t j = i + 1; j + kMinMatch <= n && j < stop; j += 2) table[hash4(base + j)] = uint32_t(j);
+        for (size_t j = i + 1; j + kMinMatch <= n && j < stop; j += 2) table[hash4(base + j, bits)] = uint32_t(j);
         i = anchor = stop;
     }
     w.literals(base + anchor, n - anchor);
