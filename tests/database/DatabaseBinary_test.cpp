@@ -1,0 +1,172 @@
+#include "DatabaseTestSupport.h"
+
+#include <QFile>
+
+#include "dbformat/BinaryDatabaseReader.h"
+
+using namespace velmora;
+using namespace velmora::dbtest;
+
+namespace {
+
+class DatabaseBinaryTest : public DatabaseTest {
+protected:
+    ChessDatabase openBinary(int count, const QString& name = "bin.vmrdb")
+    {
+        return run(service().openDatabase(writeBinary(name, count)));
+    }
+};
+
+TEST_F(DatabaseBinaryTest, FirstListHoldsStubsWithStableIdsAndIndexFingerprints)
+{
+    const ChessDatabase db = openBinary(40);
+    EXPECT_EQ(db.gameCount, 40);
+    const auto stubs = run(service().loadGames(db));
+    ASSERT_EQ(stubs.size(), 40u);
+    BinaryDatabaseReader reader(db.filePath.toStdString());
+    const auto records = reader.loadIndex();
+    std::set<int64_t> stored;
+    for (const auto& r : records) stored.insert(*r.locator.fingerprint);
+    EXPECT_EQ(service().fingerprints(db), stored);
+    for (size_t i = 0; i < stubs.size(); ++i) {
+        EXPECT_EQ(stubs[i].id, DatabaseService::stableBinaryStubId(db.filePath, int64_t(i)));
+        EXPECT_TRUE(stubs[i].pgn.empty());
+        EXPECT_EQ(service().uuidForStableId(DatabaseService::stableId(stubs[i].id)), stubs[i].id);
+    }
+    // The same record gets the same id in another window.
+    const auto window = run(service().loadBinaryGameStubsWindow(db, 5, 3));
+    EXPECT_EQ(window.games.at(0).id, stubs[5].id);
+}
+
+TEST_F(DatabaseBinaryTest, StubLimitSettingAndViewCap)
+{
+    struct Case {
+        std::optional<qint64> stored;
+        int64_t initial;
+        int64_t view;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, 100'000, 100'000}, {0, 100'000, 100'000}, {-5, 100'000, 100'000},
+        {50, 50, 50},                     {750'000, 500'000, 100'000}, {200'000, 200'000, 100'000},
+    };
+    for (const auto& c : cases) {
+        if (c.stored)
+            UserDefaults::standard().setInteger("db_binaryInitialStubLimit", *c.stored);
+        else
+            UserDefaults::standard().remove("db_binaryInitialStubLimit");
+        EXPECT_EQ(DatabaseService::binaryInitialStubLimit(), c.initial);
+        EXPECT_EQ(DatabaseService::binaryViewLimit(), c.view);
+    }
+
+    // A held list longer than the view limit is handed out capped and kept whole.
+    UserDefaults::standard().setInteger("db_binaryInitialStubLimit", 10);
+    const ChessDatabase db = openBinary(30);
+    EXPECT_EQ(run(service().loadGames(db)).size(), 10u);
+    run(service().loadMoreBinaryGameStubs(db, 15));
+    EXPECT_EQ(service().games(db).size(), 25u);
+    EXPECT_EQ(run(service().loadGames(db)).size(), 10u);
+    EXPECT_EQ(service().games(db).size(), 25u);
+}
+
+TEST_F(DatabaseBinaryTest, WindowsAndBatchesClampTheirRanges)
+{
+    const ChessDatabase db = openBinary(40);
+    struct Case {
+        int64_t offset, limit;
+        int64_t start, end;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0, 0, 1}, {3, -4, 3, 4}, {-7, 5, 0, 5}, {39, 10, 39, 40},
+                                          {500, 10, 39, 40}, {10, 250'000, 10, 40}}) {
+        const auto w = run(service().loadBinaryGameStubsWindow(db, c.offset, c.limit));
+        EXPECT_EQ(w.start, c.start);
+        EXPECT_EQ(w.end, c.end);
+        EXPECT_EQ(w.totalCount, 40);
+        EXPECT_EQ(int64_t(w.games.size()), c.end - c.start);
+        EXPECT_EQ(service().games(db).size(), w.games.size());  // a window replaces the list
+    }
+
+    // Appending at or beyond the end changes nothing; over a listed range it adds again.
+    run(service().loadBinaryGameStubsWindow(db, 0, 5));
+    auto none = run(service().appendBinaryGameStubs(db, 40, 5));
+    EXPECT_TRUE(none.newGames.empty());
+    EXPECT_EQ(none.end, 40);
+    EXPECT_EQ(service().games(db).size(), 5u);
+    auto again = run(service().appendBinaryGameStubs(db, 0, 2));
+    EXPECT_EQ(again.end, 2);
+    EXPECT_EQ(service().games(db).size(), 7u);
+
+    // A next batch on a database without a list starts at record 0.
+    const ChessDatabase fresh = openBinary(12, "fresh.vmrdb");
+    const auto batch = run(service().loadMoreBinaryGameStubs(fresh, 4));
+    ASSERT_EQ(batch.newGames.size(), 4u);
+    EXPECT_EQ(batch.newGames[0].id, DatabaseService::stableBinaryStubId(fresh.filePath, 0));
+    EXPECT_EQ(batch.end, 4);
+}
+
+TEST_F(DatabaseBinaryTest, FullGameOfAStubKeepsItsIdAndIsAnnounced)
+{
+    const ChessDatabase db = openBinary(20);
+    const auto stubs = run(service().loadGames(db));
+    NotificationRecorder recorder;
+    const auto full = run(service().loadFullGameFromBinaryIfAvailable(db, stubs[3].id));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->id, stubs[3].id);
+    EXPECT_EQ(full->moves.size(), 4u);
+    EXPECT_EQ(full->cachedPlyCount, 4);
+    EXPECT_FALSE(full->timeControl);
+    EXPECT_EQ(service().games(db)[3].pgn, full->pgn);
+    const auto posted = recorder.named(NotificationName::fullGameLoadedFromBinary);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_FALSE(posted[0].object.isValid());
+    EXPECT_EQ(posted[0].userInfo.value("rowId").toLongLong(), DatabaseService::stableId(stubs[3].id));
+    EXPECT_EQ(posted[0].userInfo.value("game").value<ChessGame>().id, stubs[3].id);
+
+    // A stub of an earlier window is no longer mapped.
+    run(service().loadBinaryGameStubsWindow(db, 10, 5));
+    EXPECT_FALSE(run(service().loadFullGameFromBinaryIfAvailable(db, stubs[0].id)));
+    std::map<Uuid, int64_t> again{{stubs[0].id, 0}};
+    service().cacheBinaryStubMappings(db, again);
+    EXPECT_TRUE(run(service().loadFullGameFromBinaryIfAvailable(db, stubs[0].id)));
+}
+
+TEST_F(DatabaseBinaryTest, GamesByStableIdAndPreparationGames)
+{
+    const ChessDatabase db = openBinary(8);
+    EXPECT_TRUE(run(service().gamesWithIds({1, 2}, db)).empty());  // nothing mapped yet
+    const auto stubs = run(service().loadGames(db));
+    const auto found = run(service().gamesWithIds({DatabaseService::stableId(stubs[2].id), 12345}, db));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].white, "White2");
+    EXPECT_EQ(run(service().loadOpponentPreparationGames(db, 0)).size(), 1u);
+    EXPECT_EQ(run(service().loadOpponentPreparationGames(db, 100)).size(), 8u);
+}
+
+TEST_F(DatabaseBinaryTest, SymlinkedBinaryFileSharesTheResolvedKey)
+{
+    const QString real = writeBinary("real/b.vmrdb", 3);
+    ASSERT_TRUE(QFile::link(path("real"), path("alias")));
+    ChessDatabase viaLink;
+    viaLink.name = "b";
+    viaLink.filePath = path("alias/b.vmrdb");
+    const auto stubs = run(service().loadGames(viaLink));
+    ASSERT_EQ(stubs.size(), 3u);
+    EXPECT_EQ(stubs[0].id, DatabaseService::stableBinaryStubId(real, 0));
+    EXPECT_TRUE(run(service().loadFullGameFromBinaryIfAvailable(viaLink, stubs[0].id)));
+}
+
+TEST_F(DatabaseBinaryTest, DamagedBinaryFileFailsAndKeepsTheStores)
+{
+    ChessDatabase db;
+    db.name = "bad";
+    db.filePath = write("bad.vmrdb", std::string(200, 'x'));
+    EXPECT_ANY_THROW(run(service().loadGames(db)));
+    EXPECT_TRUE(service().games(db).empty());
+    EXPECT_ANY_THROW(run(service().loadBinaryGameStubsWindow(db, 0, 10)));
+    // Never read as PGN text, whatever asks for it.
+    EXPECT_FALSE(run(service().primeFingerprintSet(db)));
+    EXPECT_TRUE(service().games(db).empty());
+    EXPECT_ANY_THROW(run(service().reparseFromDisk(db)));
+    EXPECT_TRUE(service().games(db).empty());
+}
+
+}  // namespace
