@@ -85,8 +85,8 @@ inline std::set<std::string> openDescriptors() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code ec;
         auto target = std::filesystem::read_symlink(entry.path(), ec);
-        // Directory iteration holds one descriptor of its own; it is gone afterwards.
-        if (ec) continue;
+        // The directory listing holds one descriptor of its own.
+        if (ec || target.filename() == "fd") continue;
         fds.insert(entry.path().filename().string() + " -> " + target.string());
     }
     return fds;

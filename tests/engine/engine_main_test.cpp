@@ -1,6 +1,8 @@
 // The engine tests need an event loop, a private home folder and an in-memory keychain.
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -36,6 +38,16 @@ int main(int argc, char** argv) {
         QProcess failing;
         failing.start(QStringLiteral("/nonexistent/program"), {});
         failing.waitForFinished();
+        // Pool threads keep a descriptor each; keep them for the whole run.
+        QThreadPool::globalInstance()->setExpiryTimeout(-1);
+        // (waitForDone would end the threads again.)
+        QSemaphore ran;
+        QThreadPool::globalInstance()->start([&ran] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+            ran.release();
+        });
+        ran.acquire();
+        QCoreApplication::processEvents();
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
