@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <charconv>
 #include <future>
@@ -289,6 +290,7 @@ std::string oneLine(const std::string& value)
 
 struct PendingGame {
     int64_t index = 0;
+    PartialGame game;
     std::map<std::string, std::string> headers;
     std::optional<ChessGame> record;
     int64_t fingerprint = 0;
@@ -386,6 +388,20 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
         sinceFlush.start();
         auto flush = [&] {
             if (pending.empty()) return;
+            if (target) {
+                // Conversion and fingerprints are pure: done for the batch on all cores, in order. The
+                // fingerprint is the stored-record recipe on the converted game, so that a game already
+                // held is recognised whatever the source of its record.
+                const bool clean = options.cleanLegacyArtifacts;
+                const bool dedup = options.dedupEnabled;
+                const DedupStrategy strategy =
+                    isBinaryDatabase(*target) ? DedupStrategy::default_ : options.dedupStrategy;
+                QtConcurrent::blockingMap(pending, [clean, dedup, strategy](PendingGame& p) {
+                    p.record = PGNImportService::makeChessGame(p.game, clean);
+                    if (p.record && dedup) p.fingerprint = Fingerprinter::fingerprint(*p.record, strategy);
+                });
+            }
+            for (auto& p : pending) p.headers = std::move(p.game.headers);
             std::vector<std::optional<DatabaseService::SaveIfNewResult>> results(pending.size());
             if (target) {
                 std::vector<std::pair<std::optional<ChessGame>, int64_t>> work;
@@ -434,17 +450,10 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
                 PendingGame p;
                 p.index = ++parsed;
                 p.bytesRead = parser->bytesRead();
-                if (target) {
-                    p.record = PGNImportService::makeChessGame(*game, options.cleanLegacyArtifacts);
-                    // The stored-record recipe on the converted game, so both sides hash the same fields.
-                    if (p.record && options.dedupEnabled)
-                        p.fingerprint = Fingerprinter::fingerprint(
-                            *p.record, isBinaryDatabase(*target) ? DedupStrategy::default_ : options.dedupStrategy);
-                }
-                p.headers = std::move(game->headers);
+                p.game = std::move(*game);
                 pending.push_back(std::move(p));
                 // Saves go to the GUI thread in small batches, in file order.
-                if (pending.size() >= 64 || sinceFlush.elapsed() >= 50) flush();
+                if (pending.size() >= 256 || sinceFlush.elapsed() >= 50) flush();
             }
             flush();
         } catch (const std::exception& e) {
