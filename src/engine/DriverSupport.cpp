@@ -12,45 +12,23 @@
 #include <unistd.h>
 
 #include "chess/ChessPosition.h"
+#include "engine/EngineManager.h"
 #include "engine/EngineText.h"
 #include "platform/Clock.h"
 
 namespace velmora {
 namespace driverdetail {
 
-std::string caseName(DriverEngineType type) {
+std::string caseName(EngineType type) {
     switch (type) {
-    case DriverEngineType::classic: return "classic";
-    case DriverEngineType::nnue: return "nnue";
-    case DriverEngineType::gpu: return "gpu";
+    case EngineType::classic: return "classic";
+    case EngineType::nnue: return "nnue";
+    case EngineType::gpu: return "gpu";
     }
     return "classic";
 }
 
-DriverEngineType detectEngineType(const std::string& name, const std::string& path,
-                                  const std::vector<std::string>& optionNames) {
-    using enginetext::asciiLower;
-    using enginetext::contains;
-    if (contains(asciiLower(name), "lc0") || contains(asciiLower(path), "lc0")) return DriverEngineType::gpu;
-    for (const auto& option : optionNames) {
-        const auto lower = asciiLower(option);
-        if (lower == "backend" || lower == "network" || lower == "weightsfile") return DriverEngineType::gpu;
-    }
-    for (const auto& option : optionNames) {
-        const auto lower = asciiLower(option);
-        if (lower == "use nnue" || lower == "evalfile") return DriverEngineType::nnue;
-    }
-    return DriverEngineType::classic;
-}
-
-DriverTimeouts timeoutsFor(DriverEngineType type) {
-    switch (type) {
-    case DriverEngineType::nnue: return {20, 10, 15, 20};
-    case DriverEngineType::gpu: return {90, 30, 30, 30};
-    case DriverEngineType::classic: break;
-    }
-    return {10, 5, 10, 15};
-}
+double seconds(std::chrono::milliseconds duration) { return static_cast<double>(duration.count()) / 1000.0; }
 
 std::optional<std::string> positionProblem(const ChessPosition& position) {
     if (!position.board) return "the position has no board";
@@ -145,10 +123,25 @@ void DriverBootTimer::fire() {
 } // namespace driverdetail
 
 namespace {
-DriverEngineRegistry* installedRegistry = nullptr;
-}
 
-DriverEngineRegistry* DriverEngineRegistry::current() { return installedRegistry; }
+class ManagerRegistry final : public DriverEngineRegistry {
+public:
+    std::vector<EngineConfig> engines() const override { return EngineManager::shared().engines(); }
+    std::optional<QUuid> defaultEngineID() const override { return EngineManager::shared().defaultEngineID(); }
+    std::optional<EngineConfig> engine(const QUuid& id) const override { return EngineManager::shared().engine(id); }
+    void addEngine(const EngineConfig& config) override { EngineManager::shared().addEngine(config); }
+    void updateEngine(const EngineConfig& config) override { EngineManager::shared().updateEngine(config); }
+    void setDefaultEngine(const QUuid& id) override { EngineManager::shared().setDefaultEngine(id); }
+};
+
+DriverEngineRegistry* installedRegistry = nullptr;
+
+} // namespace
+
+DriverEngineRegistry* DriverEngineRegistry::current() {
+    static ManagerRegistry manager;
+    return installedRegistry ? installedRegistry : &manager;
+}
 void DriverEngineRegistry::setCurrent(DriverEngineRegistry* registry) { installedRegistry = registry; }
 
 } // namespace velmora

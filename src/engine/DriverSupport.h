@@ -2,6 +2,7 @@
 // Small pieces the engine driver, the shared engine and the benchmark share: the engine class
 // with its time-outs, the position check before a search, a registry seam, a one-shot event for
 // coroutines, and a timer on the clock that keeps running while the computer sleeps.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +16,7 @@
 #endif
 
 #include "engine/EngineConfig.h"
+#include "engine/EngineLaunchConfig.h"
 
 class QSocketNotifier;
 
@@ -24,20 +26,8 @@ struct ChessPosition;
 
 namespace driverdetail {
 
-enum class DriverEngineType { classic, nnue, gpu };
-std::string caseName(DriverEngineType type);
-
-// The engine class from its name, path and announced option names.
-DriverEngineType detectEngineType(const std::string& name, const std::string& path,
-                                  const std::vector<std::string>& optionNames);
-
-struct DriverTimeouts {
-    double uciTimeout;
-    double readyTimeout;
-    double newGameReadyTimeout;
-    double optionApplyTimeout;
-};
-DriverTimeouts timeoutsFor(DriverEngineType type);
+std::string caseName(EngineType type);
+double seconds(std::chrono::milliseconds duration);
 
 // Why an engine must not be given this position (a king missing or doubled, the side not to move
 // in check); nothing when it may.
@@ -88,8 +78,8 @@ private:
 
 } // namespace driverdetail
 
-// What the engine side needs of the engine registry. The application installs its registry here;
-// until one is installed there is no default engine and updates go nowhere.
+// What the engine side needs of the engine registry: the application's EngineManager unless
+// another registry is installed (tests).
 class DriverEngineRegistry {
 public:
     virtual ~DriverEngineRegistry() = default;

@@ -118,8 +118,8 @@ QCoro::Task<EngineBenchmarkResult> EngineBenchmarkService::benchmark(EngineConfi
     }
     std::vector<std::string> optionNames;
     for (const auto& [name, _] : engine.optionDefinitions) optionNames.push_back(name);
-    const bool gpu = driverdetail::detectEngineType(engine.displayName, engine.executablePath, optionNames) ==
-                     driverdetail::DriverEngineType::gpu;
+    const bool gpu =
+        EngineTypeDetector::detectEngineType(engine.displayName, engine.executablePath, optionNames) == EngineType::gpu;
 
     auto cleanup = [service, gpu]() -> QCoro::Task<void> {
         if (auto d = service->observableDriver(); d && d->isAnalyzing()) {

@@ -206,9 +206,9 @@ QCoro::Task<std::shared_ptr<UCIEngineDriver>> SharedEngineService::acquireSerial
 QCoro::Task<std::shared_ptr<UCIEngineDriver>> SharedEngineService::launchAndAssign(EngineOwner owner, EngineConfig config) {
     QPointer<SharedEngineService> self(this);
     auto driver = makeDriver();
-    const auto type = driverdetail::detectEngineType(config.displayName, config.executablePath, {});
+    const auto type = EngineTypeDetector::detectEngineType(config.displayName, config.executablePath, {});
     const double stored = storedIdleTimeout();
-    idleTimeoutSeconds_ = stored > 0 ? stored : (type == driverdetail::DriverEngineType::gpu ? 180.0 : 300.0);
+    idleTimeoutSeconds_ = stored > 0 ? stored : (type == EngineType::gpu ? 180.0 : 300.0);
     const std::uint64_t epoch = epoch_;
     std::optional<std::string> failure;
     try {

@@ -124,10 +124,10 @@ QCoro::Task<void> UCIEngineDriver::launch(EngineConfig config) {
     lastAppliedSearchOptions_.clear();
     appliedOverrides_ = config.optionOverrides;
 
-    const auto type = driverdetail::detectEngineType(config.displayName, config.executablePath, {});
-    const auto timeouts = driverdetail::timeoutsFor(type);
-    handshakeTimeoutDuration_ = timeouts.uciTimeout;
-    readyTimeoutDuration_ = timeouts.readyTimeout;
+    const auto type = EngineTypeDetector::detectEngineType(config.displayName, config.executablePath, {});
+    const auto timeouts = EngineTypeDetector::timeouts(type);
+    handshakeTimeoutDuration_ = driverdetail::seconds(timeouts.uciTimeout);
+    readyTimeoutDuration_ = driverdetail::seconds(timeouts.readyTimeout);
     VLOG_DEBUG(Cat::Engine, "Engine type detected: " + driverdetail::caseName(type) + ", using timeouts - UCI: " +
                                 decimal(handshakeTimeoutDuration_) + "s, Ready: " + decimal(readyTimeoutDuration_) + "s");
     VLOG_DEBUG(Cat::Engine, "UCIEngineDriver.launch creating UCIProcess for: " + config.displayName);

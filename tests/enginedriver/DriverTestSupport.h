@@ -19,10 +19,40 @@
 #include <string>
 #include <vector>
 
+#include "engine/DriverSupport.h"
 #include "engine/EngineConfig.h"
 #include "platform/Clock.h"
 
 namespace velmora::test {
+
+// An engine registry in memory; the tests never touch the application's engine list.
+class TestRegistry : public DriverEngineRegistry {
+public:
+    std::vector<EngineConfig> list;
+    std::optional<QUuid> defaultID;
+    std::vector<EngineConfig> engines() const override { return list; }
+    std::optional<QUuid> defaultEngineID() const override { return defaultID; }
+    std::optional<EngineConfig> engine(const QUuid& id) const override {
+        for (const auto& e : list)
+            if (e.id == id) return e;
+        return std::nullopt;
+    }
+    void addEngine(const EngineConfig& c) override { list.push_back(c); }
+    void updateEngine(const EngineConfig& c) override {
+        for (auto& e : list)
+            if (e.id == c.id) {
+                e = c;
+                return;
+            }
+        throw std::runtime_error("no such engine");
+    }
+    void setDefaultEngine(const QUuid& id) override { defaultID = id; }
+};
+
+inline TestRegistry& defaultTestRegistry() {
+    static TestRegistry registry;
+    return registry;
+}
 
 inline const std::string stockfishPath = "/usr/games/stockfish";
 inline bool haveStockfish() { return std::filesystem::exists(stockfishPath); }

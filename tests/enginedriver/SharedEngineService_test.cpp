@@ -14,29 +14,6 @@ using K = UCIEngineState::Kind;
 using O = EngineOwner;
 using namespace std::chrono_literals;
 
-class TestRegistry : public DriverEngineRegistry {
-public:
-    std::vector<EngineConfig> list;
-    std::optional<QUuid> defaultID;
-    std::vector<EngineConfig> engines() const override { return list; }
-    std::optional<QUuid> defaultEngineID() const override { return defaultID; }
-    std::optional<EngineConfig> engine(const QUuid& id) const override {
-        for (const auto& e : list)
-            if (e.id == id) return e;
-        return std::nullopt;
-    }
-    void addEngine(const EngineConfig& c) override { list.push_back(c); }
-    void updateEngine(const EngineConfig& c) override {
-        for (auto& e : list)
-            if (e.id == c.id) {
-                e = c;
-                return;
-            }
-        throw std::runtime_error("no such engine");
-    }
-    void setDefaultEngine(const QUuid& id) override { defaultID = id; }
-};
-
 class SharedEngineTest : public VirtualTimeDriverTest {
 protected:
     void SetUp() override {
@@ -55,7 +32,7 @@ protected:
         run(service.shutdown());
         Log::setObserver(nullptr);
         currentLogLevel = savedLevel;
-        DriverEngineRegistry::setCurrent(nullptr);
+        DriverEngineRegistry::setCurrent(&defaultTestRegistry());
         UserDefaults::setStandard(nullptr);
         VirtualTimeDriverTest::TearDown();
     }

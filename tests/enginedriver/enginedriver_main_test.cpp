@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "DriverTestSupport.h"
 #include "platform/Log.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
             fprintf(stderr, "%s\n", m.c_str());
         });
     }
+    velmora::DriverEngineRegistry::setCurrent(&velmora::test::defaultTestRegistry());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
