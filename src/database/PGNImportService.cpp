@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <future>
+#include <thread>
 
 #include "annotations/PGNCommentEditor.h"
 #include "chess/PGNDate.h"
@@ -219,12 +220,6 @@ PGNImportHandle::PGNImportHandle(std::shared_ptr<PGNImportEventStream> events, s
 {
 }
 
-PGNImportHandle::~PGNImportHandle()
-{
-    cancel();
-    if (worker_.joinable()) worker_.join();
-}
-
 // ---- the import run ------------------------------------------------------------------------
 
 namespace {
@@ -342,12 +337,11 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
                                                                 const PGNImportOptions& options,
                                                                 const std::optional<ChessDatabase>& target)
 {
-    auto stream = std::make_shared<PGNImportEventStream>();
+    // The run keeps the stream alive until its last event; it is deleted on its own thread.
+    std::shared_ptr<PGNImportEventStream> stream(new PGNImportEventStream, [](PGNImportEventStream* s) { s->deleteLater(); });
     auto state = std::make_shared<RunState>();
     auto handle = std::make_unique<PGNImportHandle>(stream, [state] { state->cancelled = true; });
-    PGNImportEventStream* events = stream.get();
-
-    handle->worker_ = std::thread([events, state, openSource = std::move(openSource), totalBytes, options, target] {
+    std::thread([events = stream, state, openSource = std::move(openSource), totalBytes, options, target] {
         QElapsedTimer clock;
         clock.start();
         events->send(PGNImportEvent::Started{totalBytes});
@@ -480,7 +474,7 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
         }
         events->send(PGNImportEvent::Finished{parsed, saved, skipped, duration, cancelled, logFile});
         events->finish();
-    });
+    }).detach();
     return handle;
 }
 

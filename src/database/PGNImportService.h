@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -111,11 +110,12 @@ private:
     std::coroutine_handle<> waiter_;
 };
 
-// The caller's end of one import run. Destroying it cancels the run and waits for it to end.
+// The caller's end of one import run. Only cancel() stops the run; dropping the handle or no
+// longer reading the events does not.
 class PGNImportHandle {
 public:
     PGNImportHandle(std::shared_ptr<PGNImportEventStream> events, std::function<void()> cancel);
-    ~PGNImportHandle();
+    ~PGNImportHandle() = default;
     PGNImportHandle(const PGNImportHandle&) = delete;
     PGNImportHandle& operator=(const PGNImportHandle&) = delete;
 
@@ -128,7 +128,6 @@ public:
 private:
     friend class PGNImportService;
     std::shared_ptr<PGNImportEventStream> events_;
-    std::thread worker_;
 };
 
 class PGNImportService {

@@ -1,6 +1,7 @@
 #include "DatabaseTestSupport.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cerrno>
@@ -315,6 +316,17 @@ TEST_F(PGNImportRunTest, CancelBeforeTheFirstGame)
     EXPECT_TRUE(finished(e).cancelled);
     EXPECT_EQ(finished(e).gamesParsed, 0);
     EXPECT_TRUE(DatabaseService::shared().games(target()).empty());
+}
+
+TEST_F(PGNImportRunTest, DroppingTheHandleDoesNotStopTheRun)
+{
+    PGNImportService service;
+    service.importFile(write("two.pgn", a + b), options(true, false), target()).reset();
+    QElapsedTimer waited;
+    waited.start();
+    while (DatabaseService::shared().games(target()).size() < 2 && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(DatabaseService::shared().games(target()).size(), 2u);
 }
 
 TEST_F(PGNImportRunTest, ParserErrorAfterADuplicateCountsWhatWasSkipped)
