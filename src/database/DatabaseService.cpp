@@ -1,5 +1,6 @@
 #include "database/DatabaseService.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +34,13 @@ DatabaseService::DatabaseService(QObject* parent)
 
 DatabaseService& DatabaseService::shared()
 {
-    static DatabaseService* instance = new DatabaseService();
+    static DatabaseService* instance = [] {
+        auto* service = new DatabaseService();
+        // Stores belong to the GUI thread even when an import thread asks first.
+        if (auto* app = QCoreApplication::instance(); app && service->thread() != app->thread())
+            service->moveToThread(app->thread());
+        return service;
+    }();
     return *instance;
 }
 
