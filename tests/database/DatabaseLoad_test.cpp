@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "chess/PGNDate.h"
+#include "platform/VelmoraDirectory.h"
 
 #include <stop_token>
 
@@ -41,6 +42,29 @@ TEST_F(DatabaseLoadTest, MissingUnresolvableFileFailsWithNotFound)
         EXPECT_EQ(e.description(), "Not found: " + db.filePath);
     }
     EXPECT_FALSE(service().hasGamesEntry(db.filePath));
+}
+
+TEST_F(DatabaseLoadTest, MovedFileFoundByTheResolverIsLoadedAndReRegistered)
+{
+    const QString documents = AppFolders::documentsDirectory();
+    QDir().mkpath(documents);
+    const QString moved = documents + "/ResolverClub-5c1.pgn";
+    QFile::remove(moved);
+    {
+        QFile f(moved);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(pgnGame("A", "B", "2020.01.01", "1-0", "1. e4 e5")));
+    }
+    const QString oldPath = write("elsewhere/ResolverClub-5c1.pgn", "");
+    const ChessDatabase db = run(service().openDatabase(oldPath));
+    QFile::remove(oldPath);
+    const auto games = run(service().loadGames(db));
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(service().games(db).size(), 1u);  // under the caller's key
+    ASSERT_EQ(service().databases().size(), 1u);
+    EXPECT_EQ(service().databases().front().filePath, moved);
+    EXPECT_NE(service().databases().front().id, db.id);
+    QFile::remove(moved);
 }
 
 TEST_F(DatabaseLoadTest, HeaderDefaultsAndOddEncodings)
