@@ -60,7 +60,12 @@ std::string magnitude(std::int64_t value) {
     return digits;
 }
 
-std::string mateText(std::int64_t value) { return value >= 1 ? "M" + std::to_string(value) : "-M" + magnitude(value); }
+std::string mateText(std::int64_t value) {
+    // Built by appending: GCC 12 warns falsely about literal + std::string here.
+    std::string text = value >= 1 ? "M" : "-M";
+    text += value >= 1 ? std::to_string(value) : magnitude(value);
+    return text;
+}
 } // namespace
 
 std::string AnalysisScore::displayString() const {

@@ -1,5 +1,6 @@
 #include "engine/EngineText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -78,6 +79,8 @@ std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char sepa
 
 std::vector<std::string_view> splitDroppingEmpty(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
+    // One allocation for ordinary engine lines instead of a growth series.
+    parts.reserve(std::min<size_t>(64, text.size() / 2 + 1));
     size_t start = 0;
     while (start <= text.size()) {
         size_t pos = text.find(separator, start);

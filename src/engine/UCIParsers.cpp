@@ -93,6 +93,7 @@ std::optional<UCIEvent::InfoFields> parseInfo(std::string_view line) {
             }
         } else if (t == "pv") {
             std::vector<std::string> moves;
+            moves.reserve(tokens.size() - i - 1);
             for (size_t j = i + 1; j < tokens.size(); ++j) moves.emplace_back(tokens[j]);
             f.pv = std::move(moves);
             break;

@@ -453,7 +453,11 @@ void UCIProcess::setupLogging() {
 
 void UCIProcess::writeLog(std::string_view tag, std::string_view line) {
     const QString stamp = Clock::instance().now().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    std::string entry = "[" + stamp.toStdString() + " +0000] ";
+    std::string entry;
+    entry.reserve(32 + line.size());
+    entry += '[';
+    entry += stamp.toStdString();
+    entry += " +0000] ";
     entry += tag;
     entry += ": ";
     entry += line;

@@ -29,7 +29,7 @@ bool readDigits(std::string_view text, size_t pos, size_t count, int& out) {
 } // namespace
 
 std::optional<std::chrono::system_clock::time_point> parseISO8601(std::string_view text) {
-    int year, month, day, hour, minute, second;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (text.size() < 20 || !readDigits(text, 0, 4, year) || text[4] != '-' || !readDigits(text, 5, 2, month) ||
         text[7] != '-' || !readDigits(text, 8, 2, day) || text[10] != 'T' || !readDigits(text, 11, 2, hour) ||
         text[13] != ':' || !readDigits(text, 14, 2, minute) || text[16] != ':' || !readDigits(text, 17, 2, second))
@@ -39,7 +39,7 @@ std::optional<std::chrono::system_clock::time_point> parseISO8601(std::string_vi
     std::string_view zone = text.substr(19);
     if (zone == "Z") {
     } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
-        int oh, om;
+        int oh = 0, om = 0;
         if (!readDigits(zone, 1, 2, oh) || !readDigits(zone, 4, 2, om) || oh > 23 || om > 59) return std::nullopt;
         offsetSeconds = (oh * 3600L + om * 60L) * (zone[0] == '-' ? -1 : 1);
     } else {

@@ -249,6 +249,24 @@ TEST_F(UCIProcessTest, StubbornEnginesAreForcedToStop) {
     }
 }
 
+TEST_F(UCIProcessTest, BurstsOfInfoLinesArriveCompleteAndInOrder) {
+    for (const char* pty : {"0", "1"}) {
+        SCOPED_TRACE(pty);
+        ScopedEnv env("VELMORA_USE_PTY", pty);
+        UCIProcess engine(fakeConfig({"flood", "20000"}), 10, false);
+        auto stream = run(engine.launch());
+        engine.sendCommand("go infinite");
+        auto events = run(collectUntil(stream, until<UCIEvent::BestMove>()));
+        ASSERT_EQ(events.size(), 20001u);
+        for (size_t i = 0; i < 20000; ++i) {
+            auto* info = events[i].as<UCIEvent::Info>();
+            ASSERT_TRUE(info);
+            ASSERT_EQ(info->fields.nodes, static_cast<std::int64_t>(i) * 1000);
+        }
+        run(engine.terminate());
+    }
+}
+
 TEST_F(UCIProcessTest, StderrCarriesUCILinesToo) {
     UCIProcess engine(fakeConfig({"stderr-uci"}), 10, true);
     auto stream = run(engine.launch());

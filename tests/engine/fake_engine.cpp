@@ -12,7 +12,7 @@
 //   long-line N     prints an N-byte line before "readyok"
 //   stderr-uci      prints an info line on stderr on "go"
 //   exit N          exits at once with status N
-//   flood N         on "go" prints N info lines (the last field a CLOCK_MONOTONIC stamp in ns)
+//   flood N         on "go" prints N info lines ("tbhits" holds a CLOCK_MONOTONIC stamp in ns)
 // "echo <text>" is answered with "info string echo <text>" in every mode.
 #include <csignal>
 #include <cstdio>
@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
             if (mode == "flood") {
                 for (long i = 0; i < parameter; ++i)
                     out("info depth " + std::to_string(i % 40 + 1) + " seldepth 30 multipv 1 score cp 23 nodes " +
-                        std::to_string(i * 1000) + " nps 1500000 time " + std::to_string(i) +
-                        " pv e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 string " + std::to_string(monotonicNs()));
+                        std::to_string(i * 1000) + " nps 1500000 tbhits " + std::to_string(monotonicNs()) +
+                        " time " + std::to_string(i) + " pv e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
             } else {
                 out("info depth 1 score cp 20 nodes 20 pv e2e4");
             }
