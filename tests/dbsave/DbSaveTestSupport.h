@@ -1,5 +1,6 @@
 #pragma once
 // Shared helpers of the save tests: scratch folders, quick game fixtures, raw record reading.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,12 +21,42 @@
 
 namespace velmora::savetest {
 
+// Waits for a task while the event loop runs; also for tasks that finish without suspending.
 template <class T>
 T run(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        try {
+            result.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto waiter = body();
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
 }
-inline void run(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+inline void run(QCoro::Task<void>&& task)
+{
+    std::exception_ptr error;
+    bool done = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto waiter = body();
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (error) std::rethrow_exception(error);
+}
 
 // A whole game built without parsing, so large fixtures are cheap.
 inline ChessGame makeGame(int i, const std::string& moves = "1. e4 e5 2. Nf3 Nc6")
