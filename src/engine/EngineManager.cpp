@@ -244,6 +244,7 @@ void EngineManager::attachSecrets(std::vector<EngineConfig>& engines) const {
         if (error) VLOG_ERROR(Cat::Engine, "Could not read the secret options of " + e.displayName + ": " +
                                                error->description().toStdString());
         if (!stored) continue;
+        secretAccounts_.insert(secretAccount(e.id));
         try {
             const auto json = nlohmann::json::parse(stored->toStdString());
             for (const auto& [name, value] : json.items())
@@ -255,20 +256,28 @@ void EngineManager::attachSecrets(std::vector<EngineConfig>& engines) const {
 }
 
 void EngineManager::storeSecrets() const {
+    std::set<QString> inUse;
     for (const auto& e : engines_) {
         nlohmann::json secrets = nlohmann::json::object();
         for (const auto& [name, value] : e.optionOverrides)
             if (e.isSecureOverride(name)) secrets[name] = value.toJSON();
         const QString account = secretAccount(e.id);
-        if (secrets.empty()) {
-            // Nothing secret (any more): make sure no stale value is left behind.
-            if (environment_.keychain.get(account)) environment_.keychain.deleteItem(account);
-            continue;
-        }
+        if (secrets.empty()) continue;
         if (auto error = environment_.keychain.set(QString::fromStdString(secrets.dump()), account))
             throw EngineManagerError(EngineManagerError::Kind::saveFailed,
                                      "The secret options of " + e.displayName + " could not be stored: " +
                                          error->description().toStdString());
+        inUse.insert(account);
+        secretAccounts_.insert(account);
+    }
+    // Values no longer set, and those of removed engines, leave the keychain too.
+    for (auto it = secretAccounts_.begin(); it != secretAccounts_.end();) {
+        if (inUse.count(*it)) {
+            ++it;
+            continue;
+        }
+        environment_.keychain.deleteItem(*it);
+        it = secretAccounts_.erase(it);
     }
 }
 
@@ -351,7 +360,6 @@ void EngineManager::removeEngine(const QUuid& id) {
     setEngines(std::move(engines));
     if (defaultEngineID_ == id)
         setDefault(engines_.empty() ? std::nullopt : std::optional<QUuid>(engines_.front().id));
-    if (!engine(id)) environment_.keychain.deleteItem(secretAccount(id));
     saveEngines();
     VLOG_DEBUG(Cat::Engine, "Removed engine: " + name);
 }
@@ -365,8 +373,6 @@ void EngineManager::removeEngines(const std::vector<QUuid>& ids) {
     setEngines(std::move(engines));
     if (defaultEngineID_ && doomed.count(*defaultEngineID_))
         setDefault(engines_.empty() ? std::nullopt : std::optional<QUuid>(engines_.front().id));
-    for (const auto& id : doomed)
-        if (!engine(id)) environment_.keychain.deleteItem(secretAccount(id));
     saveEngines();
     VLOG_DEBUG(Cat::Engine, "Removed " + std::to_string(before - engines_.size()) + " engines");
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -134,6 +135,8 @@ private:
     std::optional<QString> configurationURL_;
     // A file that could not be read is set aside before anything is written over it.
     bool setAsideBeforeSave_ = false;
+    // Keychain accounts known to hold secret option values, so saves touch only those.
+    mutable std::set<QString> secretAccounts_;
 };
 
 } // namespace velmora

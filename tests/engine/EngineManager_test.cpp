@@ -233,8 +233,17 @@ TEST_F(EngineManagerTest, SecretOptionValuesStayInTheKeychain) {
     auto reloaded = makeManager();
     ASSERT_EQ(reloaded->engines().size(), 1u);
     EXPECT_EQ(reloaded->engines()[0].optionOverrides.at("API Key"), UCIOptionValue::makeString("s3cret-value"));
+    const QString account = QStringLiteral("engine-options.") + QString::fromStdString(uuidText(a.id));
+    EXPECT_TRUE(KeychainService().get(account));
+    auto cleared = reloaded->engines()[0];
+    cleared.optionOverrides.erase("API Key");
+    reloaded->updateEngine(cleared);
+    EXPECT_FALSE(KeychainService().get(account));
+    cleared.optionOverrides.insert_or_assign("API Key", UCIOptionValue::makeString("other"));
+    reloaded->updateEngine(cleared);
+    EXPECT_TRUE(KeychainService().get(account));
     reloaded->removeEngine(a.id);
-    EXPECT_FALSE(KeychainService().get(QStringLiteral("engine-options.") + QString::fromStdString(uuidText(a.id))));
+    EXPECT_FALSE(KeychainService().get(account));
 }
 
 TEST_F(EngineManagerTest, ExportAndImport) {
