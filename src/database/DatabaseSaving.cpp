@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -96,29 +97,33 @@ QCoro::Task<void> DatabaseSaving::saveDatabaseToDisk(ChessDatabase database)
     const size_t count = source.games.size();
     if (isBinaryDatabase(database)) {
         const QString key = DatabaseService::shared().key(database);
-        BinaryMergeResult merged = co_await runInBackground([path, key, source = std::move(source)]() mutable {
+        // Captured through a shared pointer: the job may be copied, and the frame keeps it simple.
+        auto pending = std::make_shared<DatabaseSaveSource>(std::move(source));
+        auto job = [path, key, pending] {
             BinaryMergeInput input;
-            if (source.listedBinaryRecords) {
-                input.games = std::move(source.games);
-                input.listedRecords = std::move(*source.listedBinaryRecords);
+            if (pending->listedBinaryRecords) {
+                input.games = std::move(pending->games);
+                input.listedRecords = std::move(*pending->listedBinaryRecords);
             } else {
-                input = binaryMergeInputFromStubIds(std::move(source.games), path.toStdString(), key);
+                input = binaryMergeInputFromStubIds(std::move(pending->games), path.toStdString(), key);
             }
             return mergeBinaryDatabase(path.toStdString(), input);
-        });
+        };
+        const BinaryMergeResult merged = co_await runInBackground(std::move(job));
         if (gBinarySavedHook) gBinarySavedHook(database, merged);
         logService(QStringLiteral("[DatabaseService] Successfully saved ") + QString::number(count) +
                    QStringLiteral(" games to binary database ") + path);
         co_return;
     }
 
-    PGNWriteOutcome outcome = co_await runInBackground([path, games = std::move(source.games)] {
-        const std::string text = PGNExporter::exportGames(games, true);
+    auto games = std::make_shared<std::vector<ChessGame>>(std::move(source.games));
+    auto write = [path, games] {
+        const std::string text = PGNExporter::exportGames(*games, true);
         QString error;
-        if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error))
-            throw DatabaseError::ioError(error);
+        if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error)) throw DatabaseError::ioError(error);
         return PGNWriteOutcome{SplitDatabaseService::mergeShardIfNeeded(path)};
-    });
+    };
+    const PGNWriteOutcome outcome = co_await runInBackground(std::move(write));
     logService(QStringLiteral("[DatabaseService] Successfully saved ") + QString::number(count) +
                QStringLiteral(" games to PGN ") + path);
     if (outcome.report) {

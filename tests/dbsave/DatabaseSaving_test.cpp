@@ -1,0 +1,203 @@
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "database/DatabaseError.h"
+#include "database/DatabaseSaving.h"
+#include "dbformat/BinaryDatabaseReader.h"
+#include "pgn/PGNExporter.h"
+#include "DbSaveTestSupport.h"
+
+namespace velmora::savetest {
+namespace {
+
+class SavingTest : public ScratchTest {
+protected:
+    void TearDown() override
+    {
+        DatabaseSaving::setSourceProvider({});
+        SplitDatabaseService::setShardMerger({});
+        ScratchTest::TearDown();
+    }
+    DatabaseService& service() { return DatabaseService::shared(); }
+};
+
+// The service's list of a binary database is a 100-row window of a large file; one game is
+// edited and one deleted. Every other record of the file must survive byte for byte.
+TEST_F(SavingTest, WindowOfALargeBinaryDatabaseSavesWithoutLosingTheRest)
+{
+    const QString file = writeBinary(QStringLiteral("big.vmrdb"), makeGames(20'000));
+    const auto before = rawRecords(file);
+    const ChessDatabase db = run(service().openDatabase(file));
+    const auto window = run(service().loadBinaryGameStubsWindow(db, 10'000, 100));
+    ASSERT_EQ(window.games.size(), 100u);
+
+    std::unordered_map<Uuid, int64_t> listed;
+    for (size_t i = 0; i < window.games.size(); ++i) listed[window.games[i].id] = window.start + int64_t(i);
+    DatabaseSaving::setSourceProvider([&](const ChessDatabase& d) {
+        DatabaseSaveSource s;
+        s.games = service().snapshotGames(d);
+        s.listLoaded = true;
+        s.listedBinaryRecords = listed;
+        return s;
+    });
+
+    auto full = run(service().loadFullGameFromBinaryIfAvailable(db, window.games[10].id));
+    ASSERT_TRUE(full);
+    full->pgn += " {annotated}";
+    service().updateGameInMemory(*full, db);
+    service().deleteGame(window.games[20].id, db);
+
+    run(DatabaseSaving::saveDatabaseToDisk(db));
+
+    const auto after = rawRecords(file);
+    ASSERT_EQ(after.size(), 19'999u);
+    for (size_t r = 0, out = 0; r < before.size(); ++r) {
+        if (r == 10'020) continue;  // deleted
+        if (r == 10'010) {
+            EXPECT_NE(after[out], before[r]);
+        } else if (after[out] != before[r]) {
+            ADD_FAILURE() << "record " << r << " changed";
+            break;
+        }
+        ++out;
+    }
+    BinaryDatabaseReader reader(file.toStdString());
+    EXPECT_EQ(reader.loadGame(reader.loadGameRecord(10'010)).pgn, full->pgn);
+}
+
+TEST_F(SavingTest, PGNSaveCases)
+{
+    const std::string twoGames = PGNExporter::exportGames({makeGame(1), makeGame(2)}, true);
+    struct Case {
+        const char* name;
+        const char* file;
+        bool createFile;
+        bool loadThenEmpty;
+        bool expectRefusal;
+        int expectedGames;
+    };
+    const std::vector<Case> cases = {
+        {"emptied by the user: saved empty", "emptied.pgn", true, true, false, 0},
+        {"never loaded: read back and kept", "kept.pgn", true, false, false, 2},
+        {"never loaded, no file: refused, nothing created", "missing.pgn", false, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().resetForTesting();
+        const QString p = path(QString::fromLatin1(c.file));
+        if (c.createFile) write(QString::fromLatin1(c.file), QByteArray::fromStdString(twoGames));
+        ChessDatabase db;
+        db.name = QStringLiteral("Club");
+        db.filePath = p;
+        if (c.loadThenEmpty) service().replaceGames(db, {});
+        if (c.expectRefusal) {
+            try {
+                run(DatabaseSaving::saveDatabaseToDisk(db));
+                ADD_FAILURE() << "expected a refusal";
+            } catch (const DatabaseError& e) {
+                EXPECT_EQ(e.description(), QStringLiteral("Operation failed: ") + DatabaseSaving::noGamesLoadedMessage());
+            }
+            EXPECT_FALSE(QFileInfo::exists(p));
+            continue;
+        }
+        run(DatabaseSaving::saveDatabaseToDisk(db));
+        const QByteArray text = readAll(p);
+        EXPECT_EQ(text.count("[Event "), c.expectedGames);
+    }
+}
+
+TEST_F(SavingTest, PathsThatAreNotDatabasesAreRefusedFirst)
+{
+    QDir().mkpath(path(QStringLiteral("Folder.pgn")));
+    for (const QString& p : {path(QStringLiteral("Folder.pgn")), path(QStringLiteral("notes.txt"))}) {
+        ChessDatabase db;
+        db.name = QStringLiteral("x");
+        db.filePath = p;
+        EXPECT_THROW(run(DatabaseSaving::saveDatabaseToDisk(db)), DatabaseError);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("notes.txt"))));
+}
+
+TEST_F(SavingTest, ExtensionCaseChoosesTheFormat)
+{
+    for (const char* name : {"Upper.VMRDB", "Mixed.VmRdB", "Plain.PGN"}) {
+        SCOPED_TRACE(name);
+        ChessDatabase db;
+        db.name = QStringLiteral("x");
+        db.filePath = path(QString::fromLatin1(name));
+        service().replaceGames(db, {makeGame(1)});
+        run(DatabaseSaving::saveDatabaseToDisk(db));
+        const bool binary = readAll(db.filePath).startsWith(QByteArray("BRMV"));
+        EXPECT_EQ(binary, QString::fromLatin1(name).endsWith(QLatin1String("db"), Qt::CaseInsensitive));
+    }
+}
+
+TEST_F(SavingTest, ShardSyncRunsOnlyAfterASuccessfulWrite)
+{
+    ChessDatabase db;
+    db.name = QStringLiteral("Shard");
+    db.filePath = path(QStringLiteral("shard.pgn"));
+    service().replaceGames(db, {makeGame(1)});
+    QStringList synced;
+    SplitDatabaseService::setShardMerger([&](const QString& p) -> std::optional<SplitDatabaseMergeReport> {
+        synced << p;
+        SplitDatabaseMergeReport r;
+        r.parentPath = QStringLiteral("/parent.pgn");
+        return r;
+    });
+    run(DatabaseSaving::saveDatabaseToDisk(db));
+    EXPECT_EQ(synced, QStringList{db.filePath});
+    SplitDatabaseService::setShardMerger([](const QString&) -> std::optional<SplitDatabaseMergeReport> {
+        throw DatabaseError(DatabaseError::Kind::operationFailed, QStringLiteral("manifest unreadable"));
+    });
+    EXPECT_THROW(run(DatabaseSaving::saveDatabaseToDisk(db)), DatabaseError);
+}
+
+// A write that runs out of room (the file-size limit stands in for a full disk, which a test
+// running as root cannot get from permissions) leaves the previous file byte for byte.
+TEST_F(SavingTest, FailedWritesLeaveThePreviousFile)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::vector<std::pair<const char*, bool>> files = {{"full.pgn", false}, {"full.vmrdb", true}};
+    for (const auto& [name, binary] : files) {
+        SCOPED_TRACE(name);
+        const QString p = path(QString::fromLatin1(name));
+        if (binary)
+            writeBinary(QString::fromLatin1(name), makeGames(3));
+        else
+            write(QString::fromLatin1(name), QByteArray::fromStdString(PGNExporter::exportGames(makeGames(3), true)));
+        const QByteArray before = readAll(p);
+        ChessDatabase db;
+        db.name = QStringLiteral("Full");
+        db.filePath = p;
+        std::vector<ChessGame> many = makeGames(200);
+        service().replaceGames(db, many);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = rlim_t(before.size() + 16);
+        setrlimit(RLIMIT_FSIZE, &small);
+        EXPECT_ANY_THROW(run(DatabaseSaving::saveDatabaseToDisk(db)));
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_EQ(readAll(p), before);
+        service().resetForTesting();
+    }
+}
+
+TEST_F(SavingTest, FolderThatIsAFileFailsWithoutFallback)
+{
+    write(QStringLiteral("plain"), "x");
+    for (const char* name : {"plain/a.pgn", "plain/a.vmrdb"}) {
+        ChessDatabase db;
+        db.name = QStringLiteral("x");
+        db.filePath = path(QString::fromLatin1(name));
+        service().replaceGames(db, {makeGame(1)});
+        EXPECT_ANY_THROW(run(DatabaseSaving::saveDatabaseToDisk(db)));
+    }
+}
+
+}  // namespace
+}  // namespace velmora::savetest
