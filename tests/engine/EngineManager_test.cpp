@@ -95,6 +95,23 @@ TEST_F(EngineManagerTest, FirstRunWithoutEnginesStillWritesTheFile) {
     EXPECT_EQ(discoveries, 1);
 }
 
+TEST_F(EngineManagerTest, StoredListLoadsAsWritten) {
+    EngineConfigContainer stored;
+    stored.engines = {config(1, "Beta"), config(0, "Alpha")};
+    stored.engines[0].isDefault = true; // the registry keeps its default elsewhere
+    stored.defaultEngineID = QUuid::createUuid();
+    stored.version = 7;
+    stored.exportedAt = engineNow();
+    writeEngineListFile(stored, listPath());
+    auto m = makeManager({{"Other", "/x"}});
+    EXPECT_EQ(discoveries, 0);
+    ASSERT_EQ(m->engines().size(), 2u);
+    EXPECT_EQ(m->engines()[0].displayName, "Beta");
+    EXPECT_EQ(m->defaultEngineID(), stored.defaultEngineID);
+    EXPECT_FALSE(m->defaultEngine());
+    EXPECT_FALSE(m->lastError());
+}
+
 TEST_F(EngineManagerTest, OverlappingLoadsDiscoverOnce) {
     EngineManager::Environment env;
     const QString path = folder.path();
