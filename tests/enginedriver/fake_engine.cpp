@@ -8,6 +8,7 @@
 //   fatal-stderr      prints a fatal text on stderr, then exits with status 1
 //   error-line        prints an "error ..." line before "uciok"
 //   banner            prints a few lines at once, before any command
+//   ignore-quit       does not exit on "quit" nor at the end of its input
 // Every command received is appended to the file named by FAKE_ENGINE_LOG, one per line, so
 // tests can check what was sent and in which order.
 #include <csignal>
@@ -92,10 +93,13 @@ int main(int argc, char** argv) {
             searching = false;
             out("bestmove e2e4 ponder e7e5");
         } else if (command == "quit") {
+            if (is("ignore-quit")) continue;
             break;
         }
     }
     free(buffer);
     if (commandLog) std::fclose(commandLog);
+    if (is("ignore-quit"))
+        for (;;) pause();
     return 0;
 }
