@@ -10,11 +10,14 @@ bench="$build/bench/bench_database"
 zst="$root/../shared/testdata/pgn/large/masters-players-a-k.pgn.zst"
 [ -x "$bench" ] || { echo "build $bench first (scripts/bench)"; exit 1; }
 
+# Scid's importer is a Tcl command of tkscid (Debian package scid); it needs a display.
 scid=""
-for tool in pgnscid scidpgn sc_import; do
+for tool in tkscid; do
   if command -v "$tool" >/dev/null 2>&1; then scid=$(command -v "$tool"); break; fi
   if [ -x "/usr/games/$tool" ]; then scid="/usr/games/$tool"; break; fi
 done
+xvfb=""
+[ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null && xvfb="xvfb-run -a"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,7 +32,7 @@ read -r ours_s saved skipped rss <<<"$ours"
 theirs_s=""
 if [ -n "$scid" ]; then
   start=$(date +%s.%N)
-  (cd "$work" && taskset -c 0 "$scid" large.pgn scidbench >/dev/null 2>&1 || true)
+  (cd "$work" && $xvfb taskset -c 0 "$scid" "$root/bench/scid_import.tcl" scidbench large.pgn >/dev/null 2>&1 || true)
   end=$(date +%s.%N)
   theirs_s=$(python3 -c "print($end - $start)")
 fi
