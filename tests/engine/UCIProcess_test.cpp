@@ -182,6 +182,49 @@ TEST_F(UCIProcessTest, OddOutputIsFramedAndCleaned) {
     }
 }
 
+TEST_F(UCIProcessTest, OutputLinesOfBothStreams) {
+    struct Case {
+        std::vector<std::string> commands; // sent before the "echo fence" command
+        std::vector<UCIEvent> expected;    // before the fence's answer
+        std::vector<std::string> logged;   // expected in the traffic log
+        std::vector<std::string> notLogged;
+    };
+    using E = UCIEvent;
+    const std::vector<Case> cases = {
+        {{"say UCIOK"}, {E{E::UciOk{}}}, {"IN: UCIOK"}, {}},
+        {{"warn UCIOK"}, {}, {"ERR: UCIOK"}, {}},
+        {{"say \\e[1;32mreadyok\\e[0m"}, {E{E::EngineReady{}}}, {"IN: readyok"}, {}},
+        {{"say    ", "warn   "}, {}, {}, {"IN: \n", "ERR: \n"}},
+        {{"warn Segmentation fault (core dumped)", "warn Segmentation fault (core dumped)"},
+         {E{E::Error{"stderr: Segmentation fault (core dumped)"}}}, {"ERR: Segmentation fault"}, {}},
+        {{"warn broken pipe A", "warn broken pipe B", "warn broken pipe A"},
+         {E{E::Error{"stderr: broken pipe A"}}, E{E::Error{"stderr: broken pipe B"}}, E{E::Error{"stderr: broken pipe A"}}}, {}, {}},
+        {{"say Fatal Error: net missing"}, {E{E::Error{"stdout: Fatal Error: net missing"}}}, {"IN: Fatal Error"}, {}},
+        {{"warn id name Side Channel"}, {E{E::IdName{"Side Channel"}}}, {}, {"ERR: id name"}},
+        {{"say bestmove e2e4"}, {E{E::BestMove{"e2e4", std::nullopt}}}, {"IN: bestmove e2e4"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commands.front());
+        UCIProcess engine(fakeConfig({"obedient"}), 10, true);
+        auto stream = run(engine.launch());
+        for (const auto& command : c.commands) engine.sendCommand(command);
+        // stderr is not ordered against stdout: let it arrive before the fence is asked for.
+        for (int i = 0; i < 20; ++i) pumpOnce(&clock);
+        engine.sendCommand("echo fence");
+        auto events = run(collectUntil(stream, [](const UCIEvent& e) {
+            auto* info = e.as<UCIEvent::Info>();
+            return info && info->fields.string == "echo fence";
+        }));
+        events.pop_back();
+        EXPECT_EQ(events, c.expected);
+        const QString logPath = engine.logFilePath();
+        run(engine.terminate());
+        const std::string log = readFile(logPath);
+        for (const auto& text : c.logged) EXPECT_NE(log.find(text), std::string::npos) << text;
+        for (const auto& text : c.notLogged) EXPECT_EQ(log.find(text), std::string::npos) << text;
+    }
+}
+
 TEST_F(UCIProcessTest, FinalLineWithoutLineFeedIsDelivered) {
     UCIProcess engine(fakeConfig({"no-final-lf"}), 10, false);
     auto stream = run(engine.launch());

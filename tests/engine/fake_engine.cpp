@@ -13,7 +13,8 @@
 //   stderr-uci      prints an info line on stderr on "go"
 //   exit N          exits at once with status N
 //   flood N         on "go" prints N info lines ("tbhits" holds a CLOCK_MONOTONIC stamp in ns)
-// "echo <text>" is answered with "info string echo <text>" in every mode.
+// "echo <text>" is answered with "info string echo <text>" in every mode; "say <text>" prints the text
+// as it is on stdout and "warn <text>" on stderr ("\\e" stands for the escape character).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +105,13 @@ int main(int argc, char** argv) {
                 out("info depth 1 score cp 20 nodes 20 pv e2e4");
             }
             out("bestmove e2e4 ponder e7e5");
+        } else if (command.rfind("say ", 0) == 0 || command.rfind("warn ", 0) == 0) {
+            const bool toStderr = command[0] == 'w';
+            std::string text = command.substr(toStderr ? 5 : 4);
+            for (size_t at; (at = text.find("\\e")) != std::string::npos;) text.replace(at, 2, "\x1b");
+            text += "\n";
+            fwrite(text.data(), 1, text.size(), toStderr ? stderr : stdout);
+            fflush(toStderr ? stderr : stdout);
         } else if (command.rfind("echo ", 0) == 0) {
             out("info string echo " + command.substr(5));
         } else if (command == "quit") {
