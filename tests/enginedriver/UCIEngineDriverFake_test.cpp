@@ -184,9 +184,14 @@ TEST_F(FakeDriverTest, MovetimeIsTimedByTheDriver) {
                        SearchLimits(SearchLimits::Movetime{300}, 1, std::vector<std::string>{"e2e4", "d2d4"})));
     EXPECT_EQ(commands().back(), "go infinite searchmoves e2e4 d2d4");
     const auto start = clock.monotonicMs();
+    std::optional<std::int64_t> stoppedAt;
+    QObject::connect(&driver, &UCIEngineDriver::stateChanged, [&] {
+        if (driver.state().kind() == K::stopping) stoppedAt = clock.monotonicMs();
+    });
     ASSERT_TRUE(waitFor([&] { return driver.state().kind() == K::ready; }));
-    EXPECT_GE(clock.monotonicMs() - start, 300);
-    EXPECT_LT(clock.monotonicMs() - start, 600);
+    ASSERT_TRUE(stoppedAt);
+    EXPECT_GE(*stoppedAt - start, 300);
+    EXPECT_LE(*stoppedAt - start, 400); // the watchdog looks every 0.1 s
 }
 
 TEST_F(FakeDriverTest, SearchOptionsAreSentOnlyWhenTheyChange) {
