@@ -24,11 +24,8 @@ void postDatabaseNotification(const char* name, const ChessDatabase& database)
 
 DatabaseModificationTracker& DatabaseModificationTracker::shared()
 {
-    static DatabaseModificationTracker* instance = [] {
-        auto* t = new DatabaseModificationTracker();
-        DatabaseService::shared().setModificationTracker(t);
-        return t;
-    }();
+    // The service installs this tracker when it is created.
+    static DatabaseModificationTracker* instance = new DatabaseModificationTracker();
     return *instance;
 }
 

@@ -39,7 +39,7 @@ public:
     // The databases the service knows; the default is the service's registry.
     using DatabaseList = std::function<std::vector<ChessDatabase>()>;
 
-    // The process's tracker; installs itself as the service's tracker on first use.
+    // The process's tracker; DatabaseService::shared() reports its edits to it.
     static DatabaseModificationTracker& shared();
     explicit DatabaseModificationTracker(QObject* parent = nullptr);
 

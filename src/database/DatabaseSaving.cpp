@@ -1,6 +1,7 @@
 #include "database/DatabaseSaving.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 
 #include <memory>
 #include <mutex>
@@ -51,13 +52,24 @@ void DatabaseSaving::setSourceProvider(SourceProvider provider) { gSourceProvide
 
 void DatabaseSaving::setBinarySavedHook(BinarySavedHook hook) { gBinarySavedHook = std::move(hook); }
 
+namespace {
+void applyBinarySave(const ChessDatabase& database, const BinaryMergeResult& merged)
+{
+    if (gBinarySavedHook)
+        gBinarySavedHook(database, merged);
+    else
+        DatabaseService::shared().repointBinaryRecords(database, merged.recordIndexById);
+}
+}  // namespace
+
 DatabaseSaveSource DatabaseSaving::captureSource(const ChessDatabase& database)
 {
     if (gSourceProvider) return gSourceProvider(database);
     DatabaseService& service = DatabaseService::shared();
     DatabaseSaveSource source;
     source.games = service.snapshotGames(database);
-    source.listLoaded = service.hasGamesEntry(service.key(database));
+    source.listLoaded = service.holdsWholeList(database);
+    if (isBinaryDatabase(database)) source.listedBinaryRecords = service.binaryListedRecords(database);
     return source;
 }
 
@@ -76,8 +88,12 @@ QCoro::Task<void> DatabaseSaving::saveDatabaseToDisk(ChessDatabase database)
     DatabaseSaveSource source = captureSource(database);
     logService(QStringLiteral("[DatabaseService] In-memory snapshot count: ") + QString::number(source.games.size()));
 
+    const bool binary = isBinaryDatabase(database);
     // A list the user emptied is saved empty; only a list never loaded is read back from the file.
-    if (source.games.empty() && !source.listLoaded) {
+    // A binary list that listed records is never empty by accident: the merge keeps the rest.
+    const bool neverListed = !binary ? !source.listLoaded
+                                     : (!source.listedBinaryRecords || source.listedBinaryRecords->empty());
+    if (source.games.empty() && neverListed) {
         logService(QStringLiteral("[DatabaseService] In-memory cache empty, forcing reparse from disk"));
         source.games = co_await DatabaseService::shared().reparseFromDisk(database);
         logService(QStringLiteral("[DatabaseService] Reparse from disk returned ") +
@@ -89,13 +105,14 @@ QCoro::Task<void> DatabaseSaving::saveDatabaseToDisk(ChessDatabase database)
                                                    QStringLiteral(" at ") + database.filePath);
             throw DatabaseError(DatabaseError::Kind::operationFailed, noGamesLoadedMessage());
         }
-        // The re-read listed the file afresh; its stubs are matched against the file below.
+        // The re-read holds the whole file; binary stubs it listed are matched against the file.
+        source.listLoaded = true;
         source.listedBinaryRecords.reset();
     }
 
     const QString path = database.filePath;
     const size_t count = source.games.size();
-    if (isBinaryDatabase(database)) {
+    if (binary) {
         const QString key = DatabaseService::shared().key(database);
         // Captured through a shared pointer: the job may be copied, and the frame keeps it simple.
         auto pending = std::make_shared<DatabaseSaveSource>(std::move(source));
@@ -110,14 +127,22 @@ QCoro::Task<void> DatabaseSaving::saveDatabaseToDisk(ChessDatabase database)
             return mergeBinaryDatabase(path.toStdString(), input);
         };
         const BinaryMergeResult merged = co_await runInBackground(std::move(job));
-        if (gBinarySavedHook) gBinarySavedHook(database, merged);
+        applyBinarySave(database, merged);
         logService(QStringLiteral("[DatabaseService] Successfully saved ") + QString::number(count) +
                    QStringLiteral(" games to binary database ") + path);
         co_return;
     }
 
+    // A list that never held the file's games holds only what was added since; the file's games
+    // go first so that nothing of the file is lost.
+    const bool keepFileGames = !source.listLoaded && !source.games.empty();
     auto games = std::make_shared<std::vector<ChessGame>>(std::move(source.games));
-    auto write = [path, games] {
+    auto write = [path, games, keepFileGames] {
+        if (keepFileGames && QFileInfo::exists(path)) {
+            std::vector<ChessGame> all = DatabaseService::parsePGNGames(path, false, false, nullptr, {});
+            all.insert(all.end(), games->begin(), games->end());
+            *games = std::move(all);
+        }
         const std::string text = PGNExporter::exportGames(*games, true);
         QString error;
         if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error)) throw DatabaseError::ioError(error);

@@ -42,7 +42,8 @@ std::optional<SplitDatabaseMergeReport> mergeShardIfNeeded(const QString& databa
 // What the service holds for one database when its save starts.
 struct DatabaseSaveSource {
     std::vector<ChessGame> games;
-    // False when no list was ever loaded for the database (as opposed to a list the user emptied).
+    // True when the list holds the whole database: loaded from the file or replaced as a whole
+    // (as opposed to a list never loaded, which holds at most the games added since opening).
     bool listLoaded = false;
     // For binary databases: every record listed from the file, stub id -> position; nothing when
     // the service cannot say (the stub ids of the list are then matched against the file).

@@ -10,6 +10,7 @@
 
 #include <xxhash.h>
 
+#include "database/DatabaseModificationTracker.h"
 #include "dbformat/Fingerprinter.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -39,6 +40,8 @@ DatabaseService& DatabaseService::shared()
         // Stores belong to the GUI thread even when an import thread asks first.
         if (auto* app = QCoreApplication::instance(); app && service->thread() != app->thread())
             service->moveToThread(app->thread());
+        // Edits report to the one tracker the save prompts and the quit flow ask.
+        service->setModificationTracker(&DatabaseModificationTracker::shared());
         return service;
     }();
     return *instance;
@@ -55,6 +58,7 @@ void DatabaseService::resetForTesting()
     stableIdToBinaryIndexMapByDatabase_.clear();
     pgnStableIdCache_.clear();
     stubFingerprintsByDatabase_.clear();
+    wholeLists_.clear();
     for (auto& [k, g] : generation_) ++g;  // results of loads still running are dropped
     ownTracker_ = std::make_unique<InMemoryModificationState>();
     tracker_ = ownTracker_.get();
@@ -326,6 +330,7 @@ void DatabaseService::replaceGames(const ChessDatabase& database, const std::vec
 {
     const QString k = key(database);
     gamesByDatabase_[k] = games;
+    wholeLists_.insert(k);
     for (const auto& g : games) games_[g.id] = g;
     fingerprintsByDatabase_[k] = fingerprintSetOf(k, isBinaryDatabase(database), games);
     bumpGeneration(k);

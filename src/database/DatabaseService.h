@@ -141,6 +141,19 @@ public:
     // The value a fingerprint takes in the database's set: binary indexes keep the low 32 bits.
     static int64_t setFingerprint(const ChessDatabase& database, int64_t fingerprint);
 
+    // ---- saving and creation -------------------------------------------------------------------
+    // Writes the database's games to its file (binary databases merged with their file).
+    QCoro::Task<void> saveDatabaseToDisk(ChessDatabase database);
+    // True once the list holds the whole file: loaded from it, or replaced as a whole.
+    bool holdsWholeList(const ChessDatabase& database);
+    // Every record of a binary file the list has held since it was listed: stub id -> position.
+    std::unordered_map<Uuid, int64_t> binaryListedRecords(const ChessDatabase& database);
+    // After a binary save: the list's games at their positions in the new file.
+    void repointBinaryRecords(const ChessDatabase& database, const std::unordered_map<Uuid, int64_t>& positions);
+    // Registers an empty PGN database named `name` in the databases folder; no file is written.
+    // An already registered database of that file is returned as it is.
+    ChessDatabase createDatabase(const QString& name);
+
     // ---- unsaved changes -------------------------------------------------------------------------
     void setModificationTracker(DatabaseModificationTracking* tracker);
     void markModified(const ChessDatabase& database);
@@ -183,6 +196,8 @@ private:
     std::unordered_map<QString, std::unordered_map<int64_t, std::vector<ChessGame>>> pgnStableIdCache_;
     // Fingerprints that a binary index stores for its stubs (stubs carry no moves to hash).
     std::unordered_map<QString, std::unordered_map<Uuid, int64_t>> stubFingerprintsByDatabase_;
+    // Keys whose list holds the whole file (see holdsWholeList).
+    std::unordered_set<QString> wholeLists_;
     // Bumped by every write of a database's list, so a late background result can tell.
     std::unordered_map<QString, uint64_t> generation_;
 

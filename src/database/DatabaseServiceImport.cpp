@@ -126,6 +126,7 @@ QCoro::Task<bool> DatabaseService::primeFingerprintSet(ChessDatabase database, D
         if (generation(k) != startGeneration || !snapshotGames(database).empty() || hasUnsavedChanges(database)) continue;
         for (const auto& g : read->games) stableIdToUuidMap_[stableId(g.id)] = g.id;
         gamesByDatabase_[k] = std::move(read->games);
+        wholeLists_.insert(k);
         fingerprintsByDatabase_[k] = std::move(read->fingerprints);
         bumpGeneration(k);
         pgnStableIdCache_.erase(k);

@@ -171,6 +171,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
         co_return now;
     for (const auto& [sid, uuid] : indexed.ids) stableIdToUuidMap_[sid] = uuid;
     gamesByDatabase_[k] = *shared;
+    wholeLists_.insert(k);
     fingerprintsByDatabase_[k] = std::move(indexed.fingerprints);
     bumpGeneration(k);
     pgnStableIdCache_.erase(k);
@@ -237,6 +238,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::reparseFromDisk(ChessDataba
     }
     for (const auto& g : parsed.games) stableIdToUuidMap_[stableId(g.id)] = g.id;
     gamesByDatabase_[k] = parsed.games;
+    wholeLists_.insert(k);
     fingerprintsByDatabase_[k] = std::move(parsed.fingerprints);
     bumpGeneration(k);
     pgnStableIdCache_.erase(k);

@@ -34,16 +34,6 @@ TEST_F(SavingTest, WindowOfALargeBinaryDatabaseSavesWithoutLosingTheRest)
     const auto window = run(service().loadBinaryGameStubsWindow(db, 10'000, 100));
     ASSERT_EQ(window.games.size(), 100u);
 
-    std::unordered_map<Uuid, int64_t> listed;
-    for (size_t i = 0; i < window.games.size(); ++i) listed[window.games[i].id] = window.start + int64_t(i);
-    DatabaseSaving::setSourceProvider([&](const ChessDatabase& d) {
-        DatabaseSaveSource s;
-        s.games = service().snapshotGames(d);
-        s.listLoaded = true;
-        s.listedBinaryRecords = listed;
-        return s;
-    });
-
     auto full = run(service().loadFullGameFromBinaryIfAvailable(db, window.games[10].id));
     ASSERT_TRUE(full);
     full->pgn += " {annotated}";
@@ -66,6 +56,14 @@ TEST_F(SavingTest, WindowOfALargeBinaryDatabaseSavesWithoutLosingTheRest)
     }
     BinaryDatabaseReader reader(file.toStdString());
     EXPECT_EQ(reader.loadGame(reader.loadGameRecord(10'010)).pgn, full->pgn);
+
+    // The stubs now point at their records in the new file, so opening one behind the deleted
+    // record finds its own game, and a second save drops nothing more.
+    const auto later = run(service().loadFullGameFromBinaryIfAvailable(db, window.games[30].id));
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->white, "White 10030");
+    run(DatabaseSaving::saveDatabaseToDisk(db));
+    EXPECT_EQ(rawRecords(file), after);
 }
 
 TEST_F(SavingTest, PGNSaveCases)
@@ -76,13 +74,15 @@ TEST_F(SavingTest, PGNSaveCases)
         const char* file;
         bool createFile;
         bool loadThenEmpty;
+        bool addWithoutLoading;
         bool expectRefusal;
         int expectedGames;
     };
     const std::vector<Case> cases = {
-        {"emptied by the user: saved empty", "emptied.pgn", true, true, false, 0},
-        {"never loaded: read back and kept", "kept.pgn", true, false, false, 2},
-        {"never loaded, no file: refused, nothing created", "missing.pgn", false, false, true, 0},
+        {"emptied by the user: saved empty", "emptied.pgn", true, true, false, false, 0},
+        {"never loaded: read back and kept", "kept.pgn", true, false, false, false, 2},
+        {"game added without loading: file's games kept", "added.pgn", true, false, true, false, 3},
+        {"never loaded, no file: refused, nothing created", "missing.pgn", false, false, false, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +93,10 @@ TEST_F(SavingTest, PGNSaveCases)
         db.name = QStringLiteral("Club");
         db.filePath = p;
         if (c.loadThenEmpty) service().replaceGames(db, {});
+        if (c.addWithoutLoading) {
+            db = run(service().openDatabase(p));
+            service().saveGame(makeGame(9), db);
+        }
         if (c.expectRefusal) {
             try {
                 run(DatabaseSaving::saveDatabaseToDisk(db));
