@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
+#include <QThreadPool>
 
 #include <algorithm>
 
 #include "database/BackgroundJob.h"
+#include "database/DatabaseBackupService.h"
 #include "dbformat/BinaryDatabaseReader.h"
 #include "platform/Log.h"
 
@@ -195,6 +197,8 @@ QCoro::Task<ChessDatabase> DatabaseService::openDatabase(QString path, std::shar
                                                          std::stop_token stop)
 {
     logService(QStringLiteral("[DatabaseService] openDatabase(at:) - INPUT URL: ") + path);
+    // Every opening copies the file into the backups folder, without waiting for the copy.
+    QThreadPool::globalInstance()->start([path] { DatabaseBackupService::shared().createBackupIfNeeded(path); });
     auto job1 = [path] {
             validateDatabasePath(path);
             return standardizedResolvedPath(path);

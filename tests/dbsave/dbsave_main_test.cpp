@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
     velmora::UserDefaults::setStandard(&defaults);
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
+    // Background copies (backups on opening) still use the settings store.
+    QThreadPool::globalInstance()->waitForDone();
     velmora::UserDefaults::setStandard(nullptr);
     return rc;
 }
