@@ -45,21 +45,25 @@ TEST(EnginePathResolverTest, ValidatesLaunchFields) {
     std::ofstream(script) << "#!/bin/sh\n";
     ::chmod(script.c_str(), 0644);
 
-    EngineLaunchConfig missing{folder + "/none"};
+    EngineLaunchConfig missing;
+    missing.executablePath = folder + "/none";
     try {
         EnginePathResolver::validateConfig(missing);
         ADD_FAILURE();
     } catch (const EngineServiceError& e) {
         EXPECT_STREQ(e.what(), "Chess engine executable not found");
     }
-    EngineLaunchConfig wrapper{script};
+    EngineLaunchConfig wrapper;
+    wrapper.executablePath = script;
     EXPECT_THROW(EnginePathResolver::validateConfig(wrapper), EngineServiceError);
     wrapper.allowNonExecutable = true;
     auto validated = EnginePathResolver::validateConfig(wrapper);
     EXPECT_FALSE(validated.isExecutable);
     EXPECT_EQ(validated.executableURL, script);
 
-    EngineLaunchConfig fileAsFolder{"/usr/games/stockfish", {}, script};
+    EngineLaunchConfig fileAsFolder;
+    fileAsFolder.executablePath = "/usr/games/stockfish";
+    fileAsFolder.workingDirectory = script;
     try {
         EnginePathResolver::validateConfig(fileAsFolder);
         ADD_FAILURE();
