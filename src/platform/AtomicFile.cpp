@@ -50,7 +50,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     const QString folder = targetInfo.absolutePath();
     const QByteArray pattern = QFile::encodeName(folder + QLatin1String("/.") + targetInfo.fileName() + QLatin1String(".tmp-XXXXXX"));
     QByteArray tempName = pattern;
-    const int fd = ::mkstemp(tempName.data());
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);  // engines started meanwhile must not inherit it
     if (fd < 0) {
         setError(error, QStringLiteral("Could not create a temporary file in %1: %2").arg(folder, errnoText(errno)));
         return false;
