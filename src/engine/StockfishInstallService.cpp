@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <qcoro/qcorosignal.h>
 
 #include "engine/DriverSupport.h"
 #include "engine/EngineConfig.h"
@@ -41,17 +40,25 @@ QCoro::Task<StockfishToolResult> runWithQProcess(QString program, QStringList ar
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
+    // Each state change wakes the wait. (A slot without arguments: the signal's private tag
+    // argument must not be bound.)
+    auto stateChange = [&process]() -> QCoro::Task<void> {
+        auto changed = std::make_shared<driverdetail::DriverEvent>();
+        QObject guard;
+        QObject::connect(&process, &QProcess::stateChanged, &guard, [changed] { changed->set(); });
+        co_await changed->wait();
+    };
     // A program that cannot start reports it by a state change, not by "started".
     while (process.state() == QProcess::Starting) {
-        auto changed = qCoro(&process, &QProcess::stateChanged);
-        co_await std::move(changed);
+        auto wait = stateChange();
+        co_await std::move(wait);
     }
     if (process.state() != QProcess::Running && process.error() == QProcess::FailedToStart)
         throw std::runtime_error(process.errorString().toStdString());
     // QProcess drains both pipes as they fill, so a chatty tool never blocks.
     while (process.state() != QProcess::NotRunning) {
-        auto changed = qCoro(&process, &QProcess::stateChanged);
-        co_await std::move(changed);
+        auto wait = stateChange();
+        co_await std::move(wait);
     }
     StockfishToolResult result;
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

@@ -38,7 +38,8 @@ std::optional<UCIOptionValue> UCIEngineDriver::normalizedOptionValue(const UCIOp
     case UCIOptionKind::spin: {
         if (value.valueCase() == C::integer) return clamp(*value.intValue());
         if (value.valueCase() != C::string) return std::nullopt;
-        const auto text = enginetext::trimWhitespaceAndNewlines(*value.stringValue());
+        const std::string raw = *value.stringValue();
+        const auto text = enginetext::trimWhitespaceAndNewlines(raw);
         if (text.empty()) return std::nullopt;
         auto number = enginetext::parseInt64(text);
         if (!number) return std::nullopt;

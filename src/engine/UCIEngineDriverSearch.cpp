@@ -1,6 +1,6 @@
 // Searches, engine events, live analysis and the shared stop of the engine driver.
-#include <QFuture>
-#include <QtConcurrent/QtConcurrent>
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include "engine/DriverSupport.h"
 #include "engine/EngineText.h"
@@ -227,22 +227,23 @@ QCoro::Task<void> UCIEngineDriver::processInfoEvent(UCIEvent::InfoFields fields)
 void UCIEngineDriver::convertInBackground(std::string base, std::vector<std::string> pv, std::int64_t id,
                                           std::uint64_t generation) {
     QPointer<UCIEngineDriver> self(this);
-    QtConcurrent::run([base, pv] {
+    QThreadPool::globalInstance()->start([self, base = std::move(base), pv = std::move(pv), id, generation] {
         const std::optional<std::string> fen = base.empty() ? std::nullopt : std::optional<std::string>(base);
         auto san = PVToSANConverter::convertToSAN(pv, fen);
         SANConversionCache::shared().set(base, pv, san);
-        return san;
-    }).then(this, [self, pv, id, generation](std::vector<std::string> san) {
-        // A result for an earlier search is dropped, even when its moves happen to match.
-        if (!self || self->searchGeneration_ != generation) return;
-        for (const auto& line : self->analysis_.lines) {
-            if (line.id != id || line.uciMoves != pv || line.sanMoves.size() >= san.size()) continue;
-            PVLine updated = line;
-            updated.sanMoves = std::move(san);
-            self->analysis_.updateLine(updated);
-            self->publishAnalysisCoalesced(false);
-            return;
-        }
+        // Back on the GUI thread; the application object outlives every driver.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, pv, id, generation, san = std::move(san)]() mutable {
+            // A result for an earlier search is dropped, even when its moves happen to match.
+            if (!self || self->searchGeneration_ != generation) return;
+            for (const auto& line : self->analysis_.lines) {
+                if (line.id != id || line.uciMoves != pv || line.sanMoves.size() >= san.size()) continue;
+                PVLine updated = line;
+                updated.sanMoves = std::move(san);
+                self->analysis_.updateLine(updated);
+                self->publishAnalysisCoalesced(false);
+                return;
+            }
+        }, Qt::QueuedConnection);
     });
 }
 

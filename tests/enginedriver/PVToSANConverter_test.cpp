@@ -91,3 +91,27 @@ TEST(SANConversionCache, EvictsTheLeastRecentlyUsedFifth) {
 
 } // namespace
 } // namespace velmora
+
+#include <thread>
+
+namespace velmora {
+namespace {
+
+// Long lines are converted off the GUI thread while the GUI thread converts short ones.
+TEST(PVToSANConverter, ConcurrentConversionsAgree) {
+    const std::vector<std::string> pv = {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6", "e1g1", "f8e7"};
+    const auto expected = PVToSANConverter::convertToSAN(pv, std::nullopt);
+    ASSERT_EQ(expected.size(), pv.size());
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 300; ++i)
+                if (PVToSANConverter::convertToSAN(pv, std::nullopt) != expected) ++mismatches;
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
+} // namespace
+} // namespace velmora

@@ -27,6 +27,10 @@ protected:
         auto all = commands();
         return std::count(all.begin(), all.end(), command);
     }
+    // The engine writes its command log on its own time; wait for it in real time only.
+    bool received(const std::string& command) {
+        return pumpUntil([&] { return count(command) > 0; }, nullptr, {}, std::chrono::seconds(10));
+    }
     UCIEngineDriver driver;
 };
 
@@ -182,7 +186,7 @@ TEST_F(FakeDriverTest, MovetimeIsTimedByTheDriver) {
     launchReady();
     run(driver.analyze(ChessPosition(kStart),
                        SearchLimits(SearchLimits::Movetime{300}, 1, std::vector<std::string>{"e2e4", "d2d4"})));
-    EXPECT_EQ(commands().back(), "go infinite searchmoves e2e4 d2d4");
+    EXPECT_TRUE(received("go infinite searchmoves e2e4 d2d4"));
     const auto start = clock.monotonicMs();
     std::optional<std::int64_t> stoppedAt;
     QObject::connect(&driver, &UCIEngineDriver::stateChanged, [&] {
@@ -210,9 +214,7 @@ TEST_F(FakeDriverTest, FenThatOnlyLooksLikeTheStartIsSentAsFen) {
     launchReady();
     run(driver.analyze(ChessPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 2"),
                        SearchLimits(SearchLimits::Depth{1})));
-    auto sent = commands();
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 2"),
-              sent.end());
+    EXPECT_TRUE(received("position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 2"));
 }
 
 TEST_F(FakeDriverTest, ImpossiblePositionsNeverReachTheEngine) {
@@ -245,6 +247,7 @@ TEST_F(FakeDriverTest, OptionsOnTheRunningEngine) {
     run(driver.triggerOption("Clear Hash"));
     EXPECT_THROW(run(driver.triggerOption("Hash")), UCIError);
     run(driver.applyOptionOverrides({}));
+    ASSERT_TRUE(received("setoption name Clear Hash"));
     auto sent = commands();
     EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()),
               (std::vector<std::string>{"setoption name Hash value 8", "isready", "setoption name Clear Hash"}));

@@ -3,6 +3,7 @@
 
 #include "DriverTestSupport.h"
 #include "chess/ChessPosition.h"
+#include "engine/EngineText.h"
 #include "engine/UCIEngineDriver.h"
 
 namespace velmora::test {
@@ -42,7 +43,8 @@ TEST_F(StockfishDriverTest, MultiPVLinesCarrySAN) {
         EXPECT_EQ(lines[i].id, static_cast<std::int64_t>(i + 1));
         EXPECT_GE(lines[i].depth, 10);
         ASSERT_FALSE(lines[i].sanMoves.empty());
-        EXPECT_EQ(lines[i].sanMoves.size(), lines[i].uciMoves.size());
+        EXPECT_EQ(lines[i].sanMoves.size(), lines[i].uciMoves.size())
+            << enginetext::join(lines[i].uciMoves, " ") << " / " << enginetext::join(lines[i].sanMoves, " ");
     }
     EXPECT_NE(lines[0].uciMoves.front(), lines[1].uciMoves.front());
     EXPECT_TRUE(driver.analysis().lastBestMoveUCI);
