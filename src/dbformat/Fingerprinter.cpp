@@ -242,11 +242,49 @@ std::string Fingerprinter::startFEN(std::string_view pgn) {
 
 namespace {
 
+// The Date tag of the record's header block: nullopt when there is no header block, "" when
+// the block has no Date tag.
+std::optional<std::string> headerDateTag(std::string_view pgn) {
+    size_t pos = 0;
+    if (pgn.starts_with("\xEF\xBB\xBF")) pos = 3;
+    bool sawTag = false;
+    while (pos < pgn.size()) {
+        size_t end = pgn.find('\n', pos);
+        if (end == std::string_view::npos) end = pgn.size();
+        std::string_view line = pgn.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::string_view content = trimAscii(line);
+        if (!content.empty()) {
+            if (content.front() != '[') break;
+            sawTag = true;
+            if (content.starts_with("[Date ")) {
+                const size_t q1 = content.find('"');
+                const size_t q2 = q1 == std::string_view::npos ? q1 : content.find('"', q1 + 1);
+                if (q2 != std::string_view::npos) return std::string(content.substr(q1 + 1, q2 - q1 - 1));
+            }
+        }
+        pos = end + 1;
+    }
+    if (!sawTag) return std::nullopt;
+    return std::string();
+}
+
+// A record made from a game without a readable Date tag carries the day it was imported;
+// such a game is dated from its tag like a parsed game, so a re-import on another day still
+// recognises it.
+std::string recordDay(const ChessGame& g) {
+    if (const auto tag = headerDateTag(g.pgn)) {
+        if (tag->empty()) return Fingerprinter::normalizeDateString(std::nullopt);
+        if (!parsePGNDate(*tag)) return Fingerprinter::normalizeDateString(*tag);
+    }
+    return Fingerprinter::normalizeDate(g.date);
+}
+
 void feedRecordHead(Feed& f, const ChessGame& g) {
     f.text(Fingerprinter::nameText(g.white));
     f.text(Fingerprinter::nameText(g.black));
     f.text(resultText(g.result));
-    f.text(Fingerprinter::normalizeDate(g.date));
+    f.text(recordDay(g));
 }
 
 void feedRecordTail(Feed& f, const ChessGame& g) {

@@ -133,7 +133,7 @@ TEST(Fingerprinter, RecordRecipe) {
     bare1.white = bare2.white = "A";
     bare1.black = bare2.black = "B";
     bare1.date = bare2.date = makeUTCDate(2000, 1, 1);
-    bare2.pgn = "[Event \"x\"]\n\n*";
+    bare2.pgn = "[Event \"x\"]\n[Date \"2000.01.01\"]\n\n*";
     EXPECT_EQ(Fingerprinter::fingerprint(bare1), Fingerprinter::fingerprint(bare2)) << "no moves at all";
 }
 
@@ -177,6 +177,32 @@ TEST(Fingerprinter, ParsedGameRecipe) {
     eco1.headers["ECO"] = "b33";
     eco2.headers["ECO"] = " B33 ";
     EXPECT_EQ(Fingerprinter::fingerprint(eco1, DedupStrategy::strict), Fingerprinter::fingerprint(eco2, DedupStrategy::strict));
+}
+
+// A game without a readable Date tag is stored with the day it was imported; a re-import of the
+// same text on another day must still find it.
+TEST(Fingerprinter, UndatedRecordsMatchTheirParsedGameOnAnyDay) {
+    struct Case {
+        const char* name;
+        std::string dateLine;
+    };
+    const Case cases[] = {{"no Date tag", ""}, {"unknown date", "[Date \"????.??.??\"]\n"}, {"junk date", "[Date \"oui\"]\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = kPgn;
+        text.replace(text.find("[Date \"1858.11.02\"]\n"), 22, c.dateLine);
+        const int64_t parsed = Fingerprinter::fingerprint(parse(text), DedupStrategy::default_);
+        for (const char* importDay : {"2024.05.12", "2026.12.17"}) {
+            ChessGame g = operaGame();
+            g.pgn = text;
+            g.date = *parsePGNDate(importDay);
+            EXPECT_EQ(Fingerprinter::fingerprint(g), parsed) << importDay;
+        }
+    }
+    // A readable tag leaves the record's own date in charge.
+    ChessGame edited = operaGame();
+    edited.date = *parsePGNDate("1858.11.03");
+    EXPECT_NE(Fingerprinter::fingerprint(edited), Fingerprinter::fingerprint(operaGame()));
 }
 
 // A stored record and a freshly parsed game of the same game share one fingerprint.
