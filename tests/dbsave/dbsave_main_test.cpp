@@ -1,4 +1,4 @@
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -18,7 +18,9 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", (path + "/.cache").toUtf8());
     qputenv("XDG_STATE_HOME", (path + "/.local/state").toUtf8());
     qputenv("XDG_DOCUMENTS_DIR", (path + "/Documents").toUtf8());
-    QCoreApplication app(argc, argv);
+    // The save prompt's card is a widget; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     velmora::UserDefaults defaults(path + "/.config/Velmora/defaults.json");
     velmora::UserDefaults::setStandard(&defaults);
     ::testing::InitGoogleTest(&argc, argv);
