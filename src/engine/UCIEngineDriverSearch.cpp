@@ -172,7 +172,10 @@ QCoro::Task<void> UCIEngineDriver::processInfoEvent(UCIEvent::InfoFields fields)
     const std::int64_t id = fields.multipv.value_or(1);
     if (id == 1 && fields.score) lastPrincipalScore_ = fields.score;
     PVLine line;
-    if (const PVLine* existing = analysis_.line(id)) line = *existing;
+    const PVLine* existing = analysis_.line(id);
+    // A line that appears for the first time is shown at once, not after the publish interval.
+    const bool firstOfItsKind = !existing;
+    if (existing) line = *existing;
     else line.id = id;
 
     if (fields.depth) {
@@ -219,7 +222,7 @@ QCoro::Task<void> UCIEngineDriver::processInfoEvent(UCIEvent::InfoFields fields)
     if (generation == searchGeneration_ && !pendingAnalyze_) {
         analysis_.updateLine(line);
         analysis_.isSearching = state_.kind() == K::analyzing;
-        publishAnalysisCoalesced(false);
+        publishAnalysisCoalesced(firstOfItsKind);
     }
     co_return;
 }
