@@ -330,6 +330,19 @@ QCoro::Task<void> UCIEngineDriver::sendIsReady() {
 
 QCoro::Task<void> UCIEngineDriver::shutdown() {
     if (state_.kind() == UCIEngineState::Kind::idle) co_return;
+    // A second caller waits for the shut-down in progress instead of ending the process twice.
+    if (auto running = shutdownDone_) {
+        co_await running->wait();
+        co_return;
+    }
+    auto done = std::make_shared<DriverEvent>();
+    shutdownDone_ = done;
+    co_await shutdownBody();
+    done->set();
+    if (shutdownDone_ == done) shutdownDone_.reset();
+}
+
+QCoro::Task<void> UCIEngineDriver::shutdownBody() {
     QPointer<UCIEngineDriver> self(this);
     const std::string name = currentConfig_ ? currentConfig_->displayName : "unknown";
     VLOG_DEBUG(Cat::Engine, "UCIEngineDriver.shutdown starting for: " + name);

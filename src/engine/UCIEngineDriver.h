@@ -121,6 +121,7 @@ private:
     void publishAnalysisCoalesced(bool force);
     void resetAnalysis();
 
+    QCoro::Task<void> shutdownBody();
     QCoro::Task<void> listenToEvents(std::shared_ptr<UCIEventStream> stream, std::uint64_t epoch);
     QCoro::Task<void> processEvent(UCIEvent event);
     QCoro::Task<void> startHandshake();
@@ -166,6 +167,7 @@ private:
     std::uint64_t readyTimer_ = 0;
     std::shared_ptr<Watchdog> searchTask_;
     std::optional<StopTask> stopTask_;
+    std::shared_ptr<driverdetail::DriverEvent> shutdownDone_; // set while a shut-down runs
     std::uint64_t nextStopID_ = 1;
     bool isStartingSearch_ = false;
     std::uint64_t searchGeneration_ = 0;

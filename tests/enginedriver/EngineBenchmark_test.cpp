@@ -133,6 +133,18 @@ TEST_F(BenchmarkFakeTest, FailedAcquisitionLeavesTheHoldersSearchAlone) {
     EXPECT_EQ(service.currentOwner(), EngineOwner::scratchPlayback);
 }
 
+TEST_F(BenchmarkFakeTest, CancellingWhilePollingStopsAndShutsDown) {
+    auto cancellation = std::make_shared<EngineBenchmarkService::Cancellation>();
+    auto result = run(bench.benchmark(fakeEngine("obedient"),
+                                      EngineBenchmarkRequest(100000, EngineBenchmarkPreset::startPosition(), 5, 60),
+                                      [&](const EngineBenchmarkProgress&) { cancellation->cancel(); }, cancellation));
+    EXPECT_EQ(result.outcome, EngineBenchmarkOutcome::cancelled());
+    EXPECT_TRUE(result.wallElapsedMs);
+    EXPECT_FALSE(service.observableDriver());
+    auto sent = commands();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "stop"), sent.end());
+}
+
 TEST_F(BenchmarkFakeTest, EngineThatNeverGetsReadyFails) {
     auto result = run(bench.benchmark(fakeEngine("no-readyok"),
                                       EngineBenchmarkRequest(1000, EngineBenchmarkPreset::startPosition(), 30, 5)),

@@ -50,6 +50,28 @@ TEST_F(FakeDriverTest, HandshakeReachesReadyAndReportsIdentity) {
     EXPECT_FALSE(driver.hasRunningProcess());
 }
 
+TEST_F(FakeDriverTest, UciWaitsThreeQuartersOfASecondAndBannersAreRead) {
+    const auto start = clock.monotonicMs();
+    run(driver.launch(fakeEngine("banner")));
+    EXPECT_GE(clock.monotonicMs() - start, 750);
+    ASSERT_TRUE(waitFor([&] { return driver.state().kind() == K::ready; }));
+    EXPECT_EQ(commands().front(), "uci");
+}
+
+TEST_F(FakeDriverTest, TwoShutdownsEndTheProcessOnce) {
+    launchReady();
+    bool first = false, second = false;
+    auto stopper = [](UCIEngineDriver& d, bool& done) -> QCoro::Task<void> {
+        co_await d.shutdown();
+        done = true;
+    };
+    auto a = stopper(driver, first);
+    auto b = stopper(driver, second);
+    ASSERT_TRUE(waitFor([&] { return first && second; }));
+    EXPECT_EQ(driver.state().kind(), K::idle);
+    EXPECT_EQ(count("quit"), 1);
+}
+
 TEST_F(FakeDriverTest, OverridesAreSentBetweenUciokAndIsready) {
     auto config = fakeEngine("obedient");
     config.optionOverrides.insert_or_assign("Hash", UCIOptionValue::makeInt(4096));       // clamped to 1024
