@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -60,7 +61,7 @@ std::optional<QString> DatabaseBackupService::createBackupIfNeeded(const QString
         VLOG_DEBUG(Log::Category::Database, QStringLiteral("Not a PGN/VMRDB file, skipping backup: ") + fileName);
         return std::nullopt;
     }
-    if (!source.exists()) {
+    if (!source.isFile()) {
         VLOG_ERROR(Log::Category::Database, QStringLiteral("Source file does not exist, cannot backup: ") + filePath);
         return std::nullopt;
     }
@@ -88,6 +89,25 @@ std::optional<QString> DatabaseBackupService::createBackupIfNeeded(const QString
     if (!in.copy(target)) return fail(in.errorString());
     VLOG_DEBUG(Log::Category::Database, QStringLiteral("Created backup: ") + backupName);
     return target;
+}
+
+void DatabaseBackupService::createBackupInBackground(const QString& filePath)
+{
+    {
+        std::lock_guard g(pendingLock_);
+        ++pending_;
+    }
+    QThreadPool::globalInstance()->start([this, filePath] {
+        createBackupIfNeeded(filePath);
+        std::lock_guard g(pendingLock_);
+        if (--pending_ == 0) pendingDone_.notify_all();
+    });
+}
+
+void DatabaseBackupService::waitForBackgroundBackups()
+{
+    std::unique_lock g(pendingLock_);
+    pendingDone_.wait(g, [this] { return pending_ == 0; });
 }
 
 int64_t DatabaseBackupService::incrementDailyCount(const QString& baseName, const QString& date)

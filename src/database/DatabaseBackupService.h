@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -23,6 +24,10 @@ public:
     // The copy made now (or already there under the day's next name), or nothing when the file
     // does not qualify or the copy failed. Any thread.
     std::optional<QString> createBackupIfNeeded(const QString& filePath);
+    // Runs createBackupIfNeeded on the thread pool without waiting for it.
+    void createBackupInBackground(const QString& filePath);
+    // Waits until the copies started in the background are done (shutdown, tests).
+    void waitForBackgroundBackups();
     // Eligible backup files, newest first. Throws DatabaseError when the folder cannot be had.
     QStringList listBackups() const;
     int64_t totalBackupSize() const;
@@ -37,6 +42,9 @@ private:
     void saveDailyCounts(const CountMap& counts) const;
 
     std::mutex countLock_;
+    std::mutex pendingLock_;
+    std::condition_variable pendingDone_;
+    int pending_ = 0;
 };
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 
 #include <xxhash.h>
 
+#include "database/DatabaseBackupService.h"
 #include "database/DatabaseModificationTracker.h"
 #include "dbformat/Fingerprinter.h"
 #include "platform/Log.h"
@@ -49,6 +50,8 @@ DatabaseService& DatabaseService::shared()
 
 void DatabaseService::resetForTesting()
 {
+    // Backups of files opened by the last test may still be copying.
+    DatabaseBackupService::shared().waitForBackgroundBackups();
     games_.clear();
     databases_.clear();
     gamesByDatabase_.clear();

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -198,7 +197,7 @@ QCoro::Task<ChessDatabase> DatabaseService::openDatabase(QString path, std::shar
 {
     logService(QStringLiteral("[DatabaseService] openDatabase(at:) - INPUT URL: ") + path);
     // Every opening copies the file into the backups folder, without waiting for the copy.
-    QThreadPool::globalInstance()->start([path] { DatabaseBackupService::shared().createBackupIfNeeded(path); });
+    DatabaseBackupService::shared().createBackupInBackground(path);
     auto job1 = [path] {
             validateDatabasePath(path);
             return standardizedResolvedPath(path);
