@@ -23,7 +23,9 @@
 
 #include "chess/ChessGame.h"
 #include "chess/Uuid.h"
+#include "database/AIFeatureStore.h"
 #include "database/ChessDatabase.h"
+#include "database/DatabaseCreation.h"
 #include "dbformat/BinaryGameRecord.h"
 #include "dbformat/FileLoadActivity.h"
 #include "dbformat/Fingerprinter.h"
@@ -153,6 +155,19 @@ public:
     // Registers an empty PGN database named `name` in the databases folder; no file is written.
     // An already registered database of that file is returned as it is.
     ChessDatabase createDatabase(const QString& name);
+    static void createEmptyDatabase(const QString& path, DatabaseFormatChoice format);
+    static void ensureIndexForPGN(const QString& pgnPath);
+
+    // ---- per-game AI feature data (kept by AIFeatureStore::shared()) -----------------------------
+    void saveAI(const AIPayload& payload);
+    QCoro::Task<void> saveAIToDisk(std::string gameID, AIPayload payload, std::optional<AnalysisMeta> meta);
+    QCoro::Task<void> saveAISnapshotStable(ChessGame game, AIPayload payload);
+    static AIPayload filterToCurrentFeatureSpec(const AIPayload& payload);
+    void removeAIData(const std::string& gameKey);
+    AIPayload loadAI(const ChessGame& game);
+    AIPayload loadAI(const std::string& gameID);
+    QCoro::Task<AIPayload> loadAIAsync(ChessGame game);
+    QCoro::Task<std::optional<AnalysisMeta>> loadAIMetaAsync(std::string gameID);
 
     // ---- unsaved changes -------------------------------------------------------------------------
     void setModificationTracker(DatabaseModificationTracking* tracker);

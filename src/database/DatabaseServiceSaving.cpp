@@ -48,4 +48,42 @@ ChessDatabase DatabaseService::createDatabase(const QString& name)
     return record;
 }
 
+void DatabaseService::createEmptyDatabase(const QString& path, DatabaseFormatChoice format)
+{
+    DatabaseCreation::createEmptyDatabase(path, format);
+}
+
+void DatabaseService::ensureIndexForPGN(const QString& pgnPath) { DatabaseCreation::ensureIndexForPGN(pgnPath); }
+
+void DatabaseService::saveAI(const AIPayload& payload) { AIFeatureStore::shared().saveAI(payload); }
+
+QCoro::Task<void> DatabaseService::saveAIToDisk(std::string gameID, AIPayload payload, std::optional<AnalysisMeta> meta)
+{
+    co_await AIFeatureStore::shared().saveAIToDisk(std::move(gameID), std::move(payload), std::move(meta));
+}
+
+QCoro::Task<void> DatabaseService::saveAISnapshotStable(ChessGame game, AIPayload payload)
+{
+    co_await AIFeatureStore::shared().saveAISnapshotStable(std::move(game), std::move(payload));
+}
+
+AIPayload DatabaseService::filterToCurrentFeatureSpec(const AIPayload& payload)
+{
+    return AIFeatureStore::filterToCurrentFeatureSpec(payload);
+}
+
+void DatabaseService::removeAIData(const std::string& gameKey) { AIFeatureStore::shared().removeAIData(gameKey); }
+AIPayload DatabaseService::loadAI(const ChessGame& game) { return AIFeatureStore::shared().loadAI(game); }
+AIPayload DatabaseService::loadAI(const std::string& gameID) { return AIFeatureStore::shared().loadAI(gameID); }
+
+QCoro::Task<AIPayload> DatabaseService::loadAIAsync(ChessGame game)
+{
+    co_return co_await AIFeatureStore::shared().loadAIAsync(std::move(game));
+}
+
+QCoro::Task<std::optional<AnalysisMeta>> DatabaseService::loadAIMetaAsync(std::string gameID)
+{
+    co_return co_await AIFeatureStore::shared().loadAIMetaAsync(std::move(gameID));
+}
+
 }  // namespace velmora
