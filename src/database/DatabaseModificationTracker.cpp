@@ -185,9 +185,10 @@ QCoro::Task<void> DatabaseModificationTracker::runPromptSave(ChessDatabase datab
         co_return;
     }
     if (failure.isEmpty()) {
+        // Closed before the action runs, so an action that asks again opens a fresh prompt.
         Action action = std::move(pendingAction_);
-        if (action) action();
         clearPromptState();
+        if (action) action();
         co_return;
     }
     logService(QStringLiteral("[ModificationTracker] Save failed: ") + failure);
@@ -200,9 +201,8 @@ void DatabaseModificationTracker::userChoseToDiscard()
     if (!promptDatabase_ || isSavingPromptDatabase_) return;
     markDatabaseAsSaved(*promptDatabase_, {});
     Action action = std::move(pendingAction_);
-    pendingAction_ = nullptr;
-    if (action) action();
     clearPromptState();
+    if (action) action();
 }
 
 void DatabaseModificationTracker::userCanceledAction()

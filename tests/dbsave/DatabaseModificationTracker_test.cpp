@@ -222,3 +222,20 @@ TEST_F(TrackerTest, SharedTrackerReceivesTheServiceEdits)
 
 }  // namespace
 }  // namespace velmora::savetest
+
+namespace velmora::savetest {
+namespace {
+
+TEST_F(TrackerTest, ActionThatAsksAgainOpensAFreshPrompt)
+{
+    const ChessDatabase a = db("A"), b = db("B");
+    tracker.markDatabaseAsModified(a);
+    tracker.markDatabaseAsModified(b);
+    tracker.promptToSaveChangesBeforeAction(a, {}, [&] { tracker.promptToSaveChangesBeforeAction(b, {}, [] {}); });
+    tracker.userChoseToDiscard();
+    EXPECT_TRUE(tracker.showingSavePrompt());
+    EXPECT_EQ(tracker.promptDatabaseName(), QStringLiteral("B"));
+}
+
+}  // namespace
+}  // namespace velmora::savetest
