@@ -228,6 +228,8 @@ QCoro::Task<void> UCIEngineDriver::handleHandshakeTimeout() {
     co_await Clock::sleep(1000ms, this);
     if (!self) co_return;
     if (handshakeState_ == HandshakeState::complete || state_.kind() == UCIEngineState::Kind::ready) co_return;
+    // Retrying against an engine that is gone would only replace the recorded cause with a time-out.
+    if (state_.kind() == UCIEngineState::Kind::error && !hasRunningProcess()) co_return;
     VLOG_ERROR(Cat::Engine, "[QUIT DEBUG] UCI handshake timed out (state=" + caseName(handshakeState_) +
                                 ", retries=" + std::to_string(handshakeRetries_) + ")");
     VLOG_ERROR(Cat::Engine, "[QUIT DEBUG] Handshake timeout stack trace:\n" + driverdetail::callStackLines(10));

@@ -107,9 +107,13 @@ TEST_F(FakeDriverTest, NoReadyokEndsInErrorNamingTheEngine) {
 TEST_F(FakeDriverTest, FatalStderrBeforeUciIsReportedNotThrown) {
     run(driver.launch(fakeEngine("fatal-stderr")));
     ASSERT_TRUE(waitFor([&] { return driver.state().kind() == K::error; }));
-    EXPECT_EQ(driver.state().errorMessage(),
-              "Failed to send UCI command: Failed to launch engine: Fatal error: could not load network");
+    const std::string cause = "Failed to send UCI command: Failed to launch engine: Fatal error: could not load network";
+    EXPECT_EQ(driver.state().errorMessage(), cause);
     EXPECT_FALSE(driver.hasRunningProcess());
+    // The handshake time-outs that follow keep the cause.
+    clock.advance(std::chrono::seconds(130));
+    pumpOnce(&clock, 10ms);
+    EXPECT_EQ(driver.state().errorMessage(), cause);
 }
 
 TEST_F(FakeDriverTest, ErrorLineDuringHandshakeIsRecordedAndReadyokRecovers) {
