@@ -96,8 +96,9 @@ TEST_F(CreationTest, CoordinatorFlow)
         EXPECT_EQ(working.has_value(), c.expectOpened);
         EXPECT_EQ(created, c.expectOpened ? 1 : 0);
         EXPECT_EQ(alerts, c.expectAlert.isEmpty() ? QStringList{} : QStringList{c.expectAlert});
-        if (!c.chosen.isEmpty())
+        if (!c.chosen.isEmpty()) {
             EXPECT_EQ(QFileInfo::exists(c.chosen + QStringLiteral(".vmri")), c.expectPlaceholder);
+        }
     }
 }
 

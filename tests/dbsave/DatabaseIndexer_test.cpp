@@ -63,7 +63,9 @@ TEST_F(IndexerTest, ProgressCallsAndContiguousSpans)
             at += e.gameLength;
         }
         EXPECT_EQ(at, text.size());
-        if (c.games > 1) EXPECT_EQ(text.at(index.gameEntries[1].fileOffset), '[');
+        if (c.games > 1) {
+            EXPECT_EQ(text.at(index.gameEntries[1].fileOffset), '[');
+        }
         EXPECT_EQ(DatabaseIndexer::loadIndex(p)->gameCount, c.games);
         EXPECT_TRUE(DatabaseIndexer::hasValidIndex(p));
     }
