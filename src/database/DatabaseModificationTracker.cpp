@@ -24,8 +24,14 @@ void postDatabaseNotification(const char* name, const ChessDatabase& database)
 
 DatabaseModificationTracker& DatabaseModificationTracker::shared()
 {
-    // The service installs this tracker when it is created.
-    static DatabaseModificationTracker* instance = new DatabaseModificationTracker();
+    // The service installs this tracker when it is created. It belongs to the GUI thread even
+    // when a worker thread asks first.
+    static DatabaseModificationTracker* instance = [] {
+        auto* tracker = new DatabaseModificationTracker();
+        if (auto* app = QCoreApplication::instance(); app && tracker->thread() != app->thread())
+            tracker->moveToThread(app->thread());
+        return tracker;
+    }();
     return *instance;
 }
 
