@@ -78,6 +78,22 @@ std::optional<std::string> precedingScan(std::string_view movetext, PGNCommentEd
     return out;
 }
 
+// Compiling the patterns costs far more than cleaning one game, and bulk callers pass the same
+// tokens for every game; each thread keeps the last set it compiled.
+const std::vector<std::unique_ptr<IcuRegex>>& tokenPatterns(const std::vector<std::string>& tokens) {
+    thread_local std::vector<std::string> compiledFor;
+    thread_local std::vector<std::unique_ptr<IcuRegex>> compiled;
+    thread_local bool ready = false;
+    if (!ready || compiledFor != tokens) {
+        compiled.clear();
+        for (const auto& tok : tokens)
+            if (!tok.empty()) compiled.push_back(std::make_unique<IcuRegex>(tok, IcuRegex::Literal | IcuRegex::CaseInsensitive));
+        compiledFor = tokens;
+        ready = true;
+    }
+    return compiled;
+}
+
 } // namespace
 
 std::string PGNCommentEditor::cleanComment(std::string_view comment) {
@@ -367,9 +383,7 @@ std::string PGNCommentEditor::removeCommentTokens(std::string_view pgn, const st
     static const IcuRegex bareEval("^[-+]\\d+\\.\\d+$");
     static const IcuRegex leadingEval("^\\s*[-+]\\d+\\.\\d+\\s+");
     static const IcuRegex trailingEval("\\s+[-+]\\d+\\.\\d+\\s*$");
-    std::vector<std::unique_ptr<IcuRegex>> tokenRes;
-    for (const auto& tok : tokens)
-        if (!tok.empty()) tokenRes.push_back(std::make_unique<IcuRegex>(tok, IcuRegex::Literal | IcuRegex::CaseInsensitive));
+    const auto& tokenRes = tokenPatterns(tokens);
     auto clean = [&](std::string_view body) {
         std::string s(body);
         for (const auto& re : tokenRes) s = re->replaceAll(s, "");
