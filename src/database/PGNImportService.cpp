@@ -79,7 +79,42 @@ std::string joined(const std::vector<std::string>& tokens)
     return out;
 }
 
+// The movetext as the comment editor splits it: after the first blank line, else all of it.
+std::string_view movetextOf(std::string_view pgn)
+{
+    const size_t blank = pgn.find("\n\n");
+    return blank == std::string_view::npos ? pgn : pgn.substr(blank + 2);
+}
+
+// Whether some token may consist of dots alone: only a "." that starts a token can begin one,
+// and a token starts at the text's start or after a space, a bracket, a comment's end or any
+// non-ASCII character (which may be a space of its own).
+bool mayHoldStandaloneDots(std::string_view movetext)
+{
+    for (size_t i = movetext.find('.'); i != std::string_view::npos; i = movetext.find('.', i + 1)) {
+        if (i == 0) return true;
+        const auto before = static_cast<unsigned char>(movetext[i - 1]);
+        if (before <= 0x20 || before >= 0x80 || before == '(' || before == ')' || before == '}' || before == ']')
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string PGNImportService::cleanLegacyArtifacts(std::string text)
+{
+    static const std::set<long long> kNAGs{21, 22, 26, 27, 46, 47};
+    static const std::vector<std::string> kTokens{"lc0-t4", "lc0", "sf-nnue", "stockfish",
+                                                  "Zugzwang for White", "Zugzwang for Black", "Zugzwang"};
+    // Each step rewrites the whole text but changes nothing without its trigger characters, which
+    // most games lack; those games skip it.
+    if (movetextOf(text).find('$') != std::string_view::npos) text = PGNCommentEditor::removeNAGs(text, kNAGs);
+    if (movetextOf(text).find('{') != std::string_view::npos)
+        text = PGNCommentEditor::removeCommentTokens(text, kTokens);
+    if (mayHoldStandaloneDots(movetextOf(text))) text = PGNCommentEditor::removeStandaloneDots(text);
+    return text;
+}
 
 std::optional<ChessGame> PGNImportService::makeChessGame(const PartialGame& game, bool cleanArtifacts)
 {
@@ -130,15 +165,7 @@ std::optional<ChessGame> PGNImportService::makeChessGame(const PartialGame& game
         if (!text.ends_with(' ')) text += ' ';
         text += resultText;
     }
-    if (cleanArtifacts) {
-        static const std::set<long long> kNAGs{21, 22, 26, 27, 46, 47};
-        static const std::vector<std::string> kTokens{"lc0-t4", "lc0", "sf-nnue", "stockfish",
-                                                      "Zugzwang for White", "Zugzwang for Black", "Zugzwang"};
-        text = PGNCommentEditor::removeNAGs(text, kNAGs);
-        text = PGNCommentEditor::removeCommentTokens(text, kTokens);
-        text = PGNCommentEditor::removeStandaloneDots(text);
-    }
-    record.pgn = std::move(text);
+    record.pgn = cleanArtifacts ? cleanLegacyArtifacts(std::move(text)) : std::move(text);
 
     int64_t plies = 0;
     if (auto pc = wholeInteger(tag(game, "PlyCount")); pc && *pc >= 1)

@@ -134,6 +134,9 @@ class PGNImportService {
 public:
     // Nothing when the game lacks a White or a Black tag.
     static std::optional<ChessGame> makeChessGame(const PartialGame& game, bool cleanArtifacts);
+    // The record text without legacy engine artifacts: the NAGs, comment tokens and standalone
+    // dots that older exports left behind.
+    static std::string cleanLegacyArtifacts(std::string text);
     // Every convertible game of a PGN text, in order; throws the first write, open or parse error.
     static std::vector<ChessGame> parseGames(const std::string& text);
 

@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "annotations/PGNCommentEditor.h"
 #include "chess/PGNDate.h"
 #include "pgn/ByteSource.h"
+#include "pgn/PGNParser.h"
+#include "pgn/VelmoraGameVisitor.h"
 #include "platform/VelmoraDirectory.h"
 
 using namespace velmora;
@@ -127,6 +130,64 @@ TEST(MakeChessGame, CleaningRemovesEngineArtefactsOnly)
     EXPECT_NE(pgn.find("$1"), std::string::npos);
     EXPECT_NE(pgn.find("$210"), std::string::npos);
     EXPECT_NE(pgn.find("{keep}"), std::string::npos);
+}
+
+// The clean-up chain run in full, step by step, whatever the text holds.
+std::string cleanedStepByStep(const std::string& text)
+{
+    std::string out = PGNCommentEditor::removeNAGs(text, {21, 22, 26, 27, 46, 47});
+    out = PGNCommentEditor::removeCommentTokens(
+        out, {"lc0-t4", "lc0", "sf-nnue", "stockfish", "Zugzwang for White", "Zugzwang for Black", "Zugzwang"});
+    return PGNCommentEditor::removeStandaloneDots(out);
+}
+
+TEST(MakeChessGame, CleaningSkipsOnlyStepsThatChangeNothing)
+{
+    const std::string texts[] = {
+        "[White \"W\"]\n\n1. e4 e5 2. Nf3 Nc6 *",
+        "[White \"W\"]\n\n1. e4 $21 e5 $1 *",
+        "[White \"$21 {lc0} ...\"]\n\n1. e4 e5 *",  // triggers in the header only
+        "1. e4 {Stockfish +0.31} e5 *",             // no header block
+        "[White \"W\"]\n\n... e4 e5",
+        "[White \"W\"]\n\n1. e4 ... e5 *",
+        "[White \"W\"]\n\n1. e4 (...) e5 *",
+        "[White \"W\"]\n\n1. e4 (d4)... e5 *",
+        "[White \"W\"]\n\n1. e4 {a}... e5 *",
+        "[White \"W\"]\n\n1. e4 [%x]... e5 *",
+        "[White \"W\"]\n\n1. e4\u00A0... e5 *",
+        "[White \"W\"]\n\n1. e4\r\n... e5 *",
+        "[White \"W\"]\n\n1.e4 2...e5 3.. Nf3 1...Nc6 *",
+        "[White \"W\"]\n\n1. e4 {lc0 +0.2 ...} e5 *",
+    };
+    for (const auto& t : texts) EXPECT_EQ(PGNImportService::cleanLegacyArtifacts(t), cleanedStepByStep(t)) << t;
+}
+
+TEST(MakeChessGame, CleanedRecordsOfRealFilesMatchTheFullChain)
+{
+    int64_t games = 0, changed = 0;
+    QDirIterator it(QStringLiteral(VELMORA_TESTDATA "/pgn"), {QStringLiteral("*.pgn")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        try {
+            PGNParser parser(path.toStdString(), 65536, PGNParser::Mode::permissive, false);
+            VelmoraGameVisitor visitor(false, false);
+            while (auto g = parser.readGame(visitor)) {
+                const auto raw = PGNImportService::makeChessGame(*g, false);
+                const auto cleaned = PGNImportService::makeChessGame(*g, true);
+                ASSERT_EQ(raw.has_value(), cleaned.has_value());
+                if (!raw) continue;
+                ++games;
+                const std::string expected = cleanedStepByStep(raw->pgn);
+                if (expected != raw->pgn) ++changed;
+                EXPECT_EQ(cleaned->pgn, expected) << path.toStdString() << " game " << games;
+            }
+        } catch (const std::exception&) {
+            // Files that end in a read error count up to it.
+        }
+    }
+    EXPECT_GT(games, 10000);
+    EXPECT_GT(changed, 0);  // some games go through the full clean-up
 }
 
 TEST(ParseGames, KeepsConvertibleGamesInOrder)
