@@ -5,9 +5,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QFuture>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <charconv>
+#include <chrono>
+#include <deque>
 #include <future>
 #include <thread>
 
@@ -266,9 +269,9 @@ QCoro::Task<void> fulfil(QCoro::Task<T> task, std::shared_ptr<std::promise<T>> p
     }
 }
 
-// Runs work on the database service's thread and waits for it (from the import's own thread).
+// Runs work on the database service's thread; its result arrives through the future.
 template <class F>
-auto onServiceThread(F work) -> decltype(work())
+auto postToServiceThread(F work) -> std::future<decltype(work())>
 {
     using R = decltype(work());
     auto promise = std::make_shared<std::promise<R>>();
@@ -288,7 +291,7 @@ auto onServiceThread(F work) -> decltype(work())
             }
         },
         Qt::QueuedConnection);
-    return future.get();
+    return future;
 }
 
 template <class T>
@@ -404,51 +407,84 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
             }
         }
 
-        std::vector<PendingGame> pending;
-        QElapsedTimer sinceFlush;
-        sinceFlush.start();
-        auto flush = [&] {
-            if (pending.empty()) return;
-            if (target) {
-                // Conversion and fingerprints are pure: done for the batch on all cores, in order. The
-                // fingerprint is the stored-record recipe on the converted game, so that a game already
-                // held is recognised whatever the source of its record.
-                const bool clean = options.cleanLegacyArtifacts;
-                const bool dedup = options.dedupEnabled;
-                const DedupStrategy strategy =
-                    isBinaryDatabase(*target) ? DedupStrategy::default_ : options.dedupStrategy;
-                QtConcurrent::blockingMap(pending, [clean, dedup, strategy](PendingGame& p) {
+        // Batches move through three stages at once: the parser reads the next batch while earlier
+        // ones are converted on all cores and saved on the service thread. Saves are posted, and
+        // events sent, strictly in file order, so the outcome is that of one batch after another.
+        using SaveResults = std::vector<std::optional<DatabaseService::SaveIfNewResult>>;
+        struct Batch {
+            std::vector<PendingGame> games;
+            QFuture<void> converted;
+            bool posted = false;
+            std::future<SaveResults> saved;
+        };
+        std::deque<Batch> inFlight;
+        constexpr size_t kMaxInFlight = 4;
+        // Conversion tasks write into the queued batches: none may outlive them.
+        struct Settle {
+            std::deque<Batch>& batches;
+            ~Settle()
+            {
+                for (auto& b : batches) {
+                    try {
+                        b.converted.waitForFinished();
+                    } catch (...) {
+                    }
+                }
+            }
+        } settle{inFlight};
+
+        const bool clean = options.cleanLegacyArtifacts;
+        const bool dedup = options.dedupEnabled;
+        // Conversion and fingerprints are pure: done for the batch on all cores. The fingerprint is
+        // the stored-record recipe on the converted game, so that a game already held is
+        // recognised whatever the source of its record.
+        const DedupStrategy strategy =
+            target && isBinaryDatabase(*target) ? DedupStrategy::default_ : options.dedupStrategy;
+        auto submit = [&](std::vector<PendingGame>& games) {
+            if (games.empty()) return;
+            Batch& b = inFlight.emplace_back();
+            b.games = std::move(games);
+            games.clear();
+            if (target)
+                b.converted = QtConcurrent::map(b.games, [clean, dedup, strategy](PendingGame& p) {
                     p.record = PGNImportService::makeChessGame(p.game, clean);
                     if (p.record && dedup) p.fingerprint = Fingerprinter::fingerprint(*p.record, strategy);
                 });
+        };
+        auto post = [&](Batch& b) {
+            b.converted.waitForFinished();
+            for (auto& p : b.games) {
+                p.headers = std::move(p.game.headers);
+                p.game = PartialGame{};
             }
-            for (auto& p : pending) p.headers = std::move(p.game.headers);
-            std::vector<std::optional<DatabaseService::SaveIfNewResult>> results(pending.size());
-            if (target) {
-                std::vector<std::pair<std::optional<ChessGame>, int64_t>> work;
-                work.reserve(pending.size());
-                for (auto& p : pending) work.emplace_back(std::move(p.record), p.fingerprint);
-                const ChessDatabase db = *target;
-                const bool dedup = options.dedupEnabled;
-                results = onServiceThread([work = std::move(work), db, dedup] {
-                    auto& service = DatabaseService::shared();
-                    std::vector<std::optional<DatabaseService::SaveIfNewResult>> out;
-                    out.reserve(work.size());
-                    for (const auto& [record, fp] : work) {
-                        if (!record) {
-                            out.emplace_back();
-                        } else if (dedup) {
-                            out.push_back(service.saveGameIfNew(*record, db, fp));
-                        } else {
-                            service.saveGame(*record, db);
-                            out.push_back(DatabaseService::SaveIfNewResult{true, DatabaseService::stableId(record->id)});
-                        }
+            b.posted = true;
+            if (!target) return;
+            std::vector<std::pair<std::optional<ChessGame>, int64_t>> work;
+            work.reserve(b.games.size());
+            for (auto& p : b.games) work.emplace_back(std::move(p.record), p.fingerprint);
+            const ChessDatabase db = *target;
+            b.saved = postToServiceThread([work = std::move(work), db, dedup] {
+                auto& service = DatabaseService::shared();
+                SaveResults out;
+                out.reserve(work.size());
+                for (const auto& [record, fp] : work) {
+                    if (!record) {
+                        out.emplace_back();
+                    } else if (dedup) {
+                        out.push_back(service.saveGameIfNew(*record, db, fp));
+                    } else {
+                        service.saveGame(*record, db);
+                        out.push_back(DatabaseService::SaveIfNewResult{true, DatabaseService::stableId(record->id)});
                     }
-                    return out;
-                });
-            }
-            for (size_t i = 0; i < pending.size(); ++i) {
-                PendingGame& p = pending[i];
+                }
+                return out;
+            });
+        };
+        auto finish = [&](Batch& b) {
+            SaveResults results(b.games.size());
+            if (b.saved.valid()) results = b.saved.get();
+            for (size_t i = 0; i < b.games.size(); ++i) {
+                PendingGame& p = b.games[i];
                 const bool hadRecord = target && results[i].has_value();
                 if (hadRecord && results[i]->inserted) {
                     ++saved;
@@ -460,10 +496,28 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
                 if (hadRecord && results[i]->inserted) events->send(PGNImportEvent::GameSaved{saved, results[i]->id});
                 events->send(PGNImportEvent::Progress{p.bytesRead, totalBytes, p.index, saved});
             }
-            pending.clear();
-            sinceFlush.restart();
+        };
+        // Moves batches on as far as they are ready; waits while too many are queued, and for all of
+        // them when `all`.
+        auto pump = [&](bool all) {
+            for (auto& b : inFlight) {
+                if (b.posted) continue;
+                if (!all && inFlight.size() <= kMaxInFlight && !b.converted.isFinished()) break;
+                post(b);
+            }
+            while (!inFlight.empty() && inFlight.front().posted) {
+                Batch& b = inFlight.front();
+                if (!all && inFlight.size() <= kMaxInFlight && b.saved.valid() &&
+                    b.saved.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                    break;
+                finish(b);
+                inFlight.pop_front();
+            }
         };
 
+        std::vector<PendingGame> pending;
+        QElapsedTimer sinceFlush;
+        sinceFlush.start();
         try {
             while (!state->cancelled) {
                 auto game = parser->readGame(visitor);
@@ -474,18 +528,23 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
                 p.game = std::move(*game);
                 pending.push_back(std::move(p));
                 // Saves go to the GUI thread in small batches, in file order.
-                if (pending.size() >= 256 || sinceFlush.elapsed() >= 50) flush();
+                if (pending.size() >= 256 || sinceFlush.elapsed() >= 50) {
+                    submit(pending);
+                    pump(false);
+                    sinceFlush.restart();
+                }
             }
-            flush();
+            submit(pending);
+            pump(true);
         } catch (const std::exception& e) {
             try {
-                flush();
+                submit(pending);
+                pump(true);
             } catch (...) {
             }
             errorEnding(errorDescription(e));
             return;
         }
-
         const bool cancelled = state->cancelled;
         const double duration = elapsed();
         events->send(PGNImportEvent::Progress{parser->bytesRead(), totalBytes, parsed, saved});

@@ -441,6 +441,51 @@ TEST_F(PGNImportRunTest, ImportingTheSameFileTwiceSkipsEveryGame)
     EXPECT_EQ(r.gamesSkipped, int64_t(games.size()));
 }
 
+TEST_F(PGNImportRunTest, ManyBatchesKeepFileOrderAndCatchRepeatsAcrossThem)
+{
+    // Far more games than one batch holds; the second run of the first 600 repeats games that
+    // earlier batches saved.
+    std::string data;
+    auto game = [](int i) { return pgnGame("P" + std::to_string(i), "Q" + std::to_string(i), "2020.01.01", "1-0", "1. e4 e5"); };
+    for (int i = 0; i < 1500; ++i) data += game(i);
+    for (int i = 0; i < 600; ++i) data += game(i);
+    PGNImportService service;
+    auto handle = service.importFile(write("many.pgn", data), options(true, true), target());
+    const Events e = collect(*handle);
+    EXPECT_EQ(finished(e).gamesParsed, 2100);
+    EXPECT_EQ(finished(e).gamesSaved, 1500);
+    EXPECT_EQ(finished(e).gamesSkipped, 600);
+
+    int64_t lastParsed = 0, lastSaved = 0;
+    for (const auto& event : e) {
+        if (const auto* p = std::get_if<PGNImportEvent::GameParsed>(&event)) {
+            EXPECT_EQ(p->index, ++lastParsed);
+            EXPECT_EQ(p->headers.at("White"), "P" + std::to_string((p->index - 1) % 1500));
+        } else if (const auto* s = std::get_if<PGNImportEvent::GameSaved>(&event)) {
+            EXPECT_EQ(s->index, ++lastSaved);
+            EXPECT_LE(lastParsed, 1500);
+        } else if (const auto* g = std::get_if<PGNImportEvent::Progress>(&event)) {
+            EXPECT_EQ(g->gamesParsed, lastParsed);
+            EXPECT_EQ(g->gamesSaved, lastSaved);
+        }
+    }
+    EXPECT_EQ(lastParsed, 2100);
+    EXPECT_EQ(lastSaved, 1500);
+
+    const auto games = DatabaseService::shared().games(target());
+    ASSERT_EQ(games.size(), 1500u);
+    for (size_t i = 0; i < games.size(); ++i) EXPECT_EQ(games[i].white, "P" + std::to_string(i));
+
+    ASSERT_TRUE(finished(e).logFile);
+    QFile log(*finished(e).logFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 600);
+    for (int i = 0; i < 600; ++i)
+        EXPECT_EQ(lines[i], QStringLiteral("P%1 vs Q%1 | 2020.01.01 | 1-0").arg(i));
+    clearLogs();
+}
+
 TEST_F(PGNImportRunTest, ADatabaseWhoseGamesCannotBeReadIsNotImportedInto)
 {
     write("bad.vmrdb", std::string(100, 'z'));
