@@ -139,7 +139,7 @@ public:
         }
         const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
         std::string pattern = (folder / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
-        fd_ = ::mkstemp(pattern.data());
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd_ < 0) throwErrno(errno, "Cannot create a file in " + folder.string());
         temp_ = pattern;
         buffer_.reserve(kBufferSize);
