@@ -287,6 +287,12 @@ QCoro::Task<DatabaseService::ImportCounts> DatabaseService::importDatabaseReplac
     if (source.empty()) co_return ImportCounts{};
     const QString k = key(database);
     const bool binary = isBinaryDatabase(database);
+    // The replacing rule needs the games already in the file; a save would otherwise keep the
+    // file's copies next to their replacements.
+    if (!binary && !holdsWholeList(database) && QFileInfo(database.filePath).isFile()) {
+        auto existing = loadGames(database);
+        (void)co_await std::move(existing);
+    }
     std::unordered_map<int64_t, std::vector<ChessGame>> byPlayerDate;
     if (auto it = gamesByDatabase_.find(k); it != gamesByDatabase_.end())
         for (const auto& g : it->second) byPlayerDate[Fingerprinter::playerDateFingerprint(g)].push_back(g);

@@ -167,6 +167,20 @@ TEST_F(DatabaseImportTest, ReplacingImportRules)
     }
 }
 
+// A target that was never loaded is read first, so its file's copy of a replaced game does not
+// survive next to the replacement.
+TEST_F(DatabaseImportTest, ReplacingImportReadsAnUnloadedTargetFirst)
+{
+    ChessDatabase d;
+    d.name = "target";
+    d.filePath = write("target.pgn", pgnGame("A", "B", "2020.01.01", "1-0", "1. e4") +
+                                         pgnGame("P", "Q", "2018.01.01", "1-0", "1. e4"));
+    const QString source = write("source.pgn", pgnGame("A", "B", "2020.01.01", "1-0", "1. c4"));
+    const auto counts = run(service().importDatabaseReplacing(d, source));
+    EXPECT_EQ(counts, (DatabaseService::ImportCounts{1, 1, 0}));
+    EXPECT_EQ(whites(d), (std::vector<std::string>{"P/Q", "A/B"}));
+}
+
 TEST_F(DatabaseImportTest, ReplacingImportFromAnEmptyFileChangesNothing)
 {
     ChessDatabase d;
