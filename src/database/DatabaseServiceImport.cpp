@@ -143,15 +143,18 @@ DatabaseService::SaveIfNewResult DatabaseService::saveGameIfNew(const ChessGame&
     std::set<int64_t>& set = fingerprintsByDatabase_[k];
     const int64_t f = fingerprint ? setFingerprint(database, *fingerprint) : recordFingerprint(k, binary, game);
     if (set.count(f)) return {false, stableId(game.id)};
-    const ChessGame g = gameForInsertion(game, k);
-    games_[g.id] = g;
-    stableIdToUuidMap_[stableId(g.id)] = g.id;
-    listFor(k).push_back(g);
+    // Imports save games by the hundred thousand: one copy for the map, the list takes the other.
+    ChessGame g = gameForInsertion(game, k);
+    const Uuid id = g.id;
+    const int64_t sid = stableId(id);
+    games_.insert_or_assign(id, g);
+    stableIdToUuidMap_[sid] = id;
+    listFor(k).push_back(std::move(g));
     bumpGeneration(k);
     pgnStableIdCache_.erase(k);
-    fingerprintsByDatabase_[k].insert(f);
+    set.insert(f);
     markModified(database);
-    return {true, stableId(g.id)};
+    return {true, sid};
 }
 
 ChessDatabase DatabaseService::createImportedDatabase()
