@@ -217,6 +217,17 @@ void PGNImportEventStream::send(PGNImportEventValue event)
         this, [this, event = std::move(event)]() mutable { deliver(std::move(event)); }, Qt::QueuedConnection);
 }
 
+void PGNImportEventStream::send(std::vector<PGNImportEventValue> events)
+{
+    if (events.empty()) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, events = std::move(events)]() mutable {
+            for (auto& event : events) deliver(std::move(event));
+        },
+        Qt::QueuedConnection);
+}
+
 void PGNImportEventStream::finish()
 {
     QMetaObject::invokeMethod(this, [this] { deliverFinish(); }, Qt::QueuedConnection);
@@ -483,6 +494,10 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
         auto finish = [&](Batch& b) {
             SaveResults results(b.games.size());
             if (b.saved.valid()) results = b.saved.get();
+            // One hand-over per batch: posting each event on its own costs the GUI thread more
+            // than saving the game.
+            std::vector<PGNImportEventValue> batchEvents;
+            batchEvents.reserve(3 * b.games.size());
             for (size_t i = 0; i < b.games.size(); ++i) {
                 PendingGame& p = b.games[i];
                 const bool hadRecord = target && results[i].has_value();
@@ -492,10 +507,12 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
                     ++skipped;
                     if (options.dedupLogEnabled) logLines.push_back(skippedGameLogLine(p.headers));
                 }
-                events->send(PGNImportEvent::GameParsed{p.index, std::move(p.headers)});
-                if (hadRecord && results[i]->inserted) events->send(PGNImportEvent::GameSaved{saved, results[i]->id});
-                events->send(PGNImportEvent::Progress{p.bytesRead, totalBytes, p.index, saved});
+                batchEvents.emplace_back(PGNImportEvent::GameParsed{p.index, std::move(p.headers)});
+                if (hadRecord && results[i]->inserted)
+                    batchEvents.emplace_back(PGNImportEvent::GameSaved{saved, results[i]->id});
+                batchEvents.emplace_back(PGNImportEvent::Progress{p.bytesRead, totalBytes, p.index, saved});
             }
+            events->send(std::move(batchEvents));
         };
         // Moves batches on as far as they are ready; waits while too many are queued, and for all of
         // them when `all`.

@@ -89,6 +89,8 @@ public:
 
     // Producer side: thread-safe, never blocks on the consumer.
     void send(PGNImportEventValue event);
+    // The events in order, handed over at once.
+    void send(std::vector<PGNImportEventValue> events);
     void finish();
 
 signals:
