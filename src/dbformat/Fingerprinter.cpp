@@ -293,6 +293,9 @@ void feedRecordTail(Feed& f, const ChessGame& g) {
         for (const auto& m : g.moves) f.move(m.notation);
         return;
     }
+    // The text scan is the reader mainlineSAN tries first; only when it finds nothing do the
+    // fallbacks run.
+    if (PGNPlayback::forEachTextScanToken(g.pgn, [&](std::string_view token) { f.move(token); }) > 0) return;
     for (const auto& token : PGNPlayback::mainlineSAN(g.pgn)) f.move(token);
 }
 

@@ -9,6 +9,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 
 namespace velmora::PGNPlayback {
@@ -372,11 +373,13 @@ bool startsWithBlack(std::string_view pgn)
     return fields.size() >= 2 && fields[1] == "b";
 }
 
-std::vector<std::string> textScanMainlineSAN(std::string_view pgn)
+size_t forEachTextScanToken(std::string_view pgn, const std::function<void(std::string_view)>& token)
 {
     if (const size_t blank = pgn.find("\n\n"); blank != std::string_view::npos) pgn = pgn.substr(blank + 2);
 
-    std::string out;
+    // Reused: bulk callers scan every game of a file.
+    thread_local std::string out;
+    out.clear();
     out.reserve(pgn.size());
     bool inComment = false, inBracket = false;
     int64_t depth = 0;
@@ -409,9 +412,11 @@ std::vector<std::string> textScanMainlineSAN(std::string_view pgn)
             break;
         }
     }
-    std::vector<std::string> tokens;
+    // The callback may scan another game on this thread; it reads from a buffer of its own.
+    std::string text = std::move(out);
+    size_t count = 0;
     bool ended = false;
-    forEachWhitespaceSeparated(out, [&](std::string_view piece) {
+    forEachWhitespaceSeparated(text, [&](std::string_view piece) {
         if (ended) return;
         // A result ends the game: what follows belongs to another one.
         if (isResultToken(piece)) {
@@ -419,8 +424,17 @@ std::vector<std::string> textScanMainlineSAN(std::string_view pgn)
             return;
         }
         if (piece.front() == '$' || isMoveNumberToken(piece)) return;
-        tokens.emplace_back(piece);
+        ++count;
+        token(piece);
     });
+    out = std::move(text);
+    return count;
+}
+
+std::vector<std::string> textScanMainlineSAN(std::string_view pgn)
+{
+    std::vector<std::string> tokens;
+    forEachTextScanToken(pgn, [&](std::string_view piece) { tokens.emplace_back(piece); });
     return tokens;
 }
 

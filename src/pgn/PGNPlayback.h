@@ -3,6 +3,7 @@
 #include "chess/ChessBoard.h"
 #include "chess/ChessMove.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ void applyMove(const ChessMove& move, ChessBoard& board);
 // The steps of mainlineSAN, exposed for tests and for callers that already
 // know which reader they want.
 std::vector<std::string> textScanMainlineSAN(std::string_view pgn);
+// The tokens of textScanMainlineSAN handed out in order without collecting them; returns how many.
+size_t forEachTextScanToken(std::string_view pgn, const std::function<void(std::string_view)>& token);
 std::vector<std::string> streamingMainlineSAN(std::string_view pgn);
 // The clean-up chain every token goes through before it is resolved.
 std::string sanitizeNotation(std::string_view token);

@@ -232,3 +232,22 @@ TEST(PGNPlayback, MediumFilesMatchReference)
         EXPECT_GT(checked, 300) << name;
     }
 }
+
+TEST(PGNPlayback, TokenScanHandsOutWhatMainlineReadsFirst)
+{
+    // Callers feed the scanned tokens as the mainline when there are any: they must be exactly
+    // the mainline, in order, for every game of real files.
+    Strings texts = {"", "[Event \"x\"]\n\n", "{only a comment}", "1. e4 e5 1-0 2. Nf3", "1. e4 (1. d4 d5) e5 $1 *"};
+    for (const std::string name : {"pgn/medium/masters-sample-10k.pgn", "pgn/medium/lichess-user-3970.pgn",
+                                   "pgn/tricky/tcec/TCEC_Cup_6_Bronze.pgn", "pgn/tricky/rbitr/dr_who.pgn"})
+        for (auto& g : splitGames(readFile(testdata(name)))) texts.push_back(std::move(g));
+    for (const auto& text : texts) {
+        Strings scanned;
+        const size_t count =
+            PGNPlayback::forEachTextScanToken(text, [&](std::string_view t) { scanned.emplace_back(t); });
+        EXPECT_EQ(count, scanned.size());
+        if (count > 0) {
+            EXPECT_EQ(scanned, PGNPlayback::mainlineSAN(text)) << text.substr(0, 200);
+        }
+    }
+}
