@@ -217,8 +217,16 @@ std::string Fingerprinter::moveText(std::string_view san) {
     return out;
 }
 
-std::string Fingerprinter::startFEN(std::string_view pgn) {
-    // Only the header block counts: the leading run of lines that begin with "[".
+namespace {
+
+struct HeaderTag {
+    bool hasHeaderBlock = false;
+    std::optional<std::string> value;
+};
+
+// Only the header block counts: the leading run of lines that begin with "[".
+HeaderTag findHeaderTag(std::string_view pgn, std::string_view name) {
+    HeaderTag out;
     size_t pos = 0;
     if (pgn.starts_with("\xEF\xBB\xBF")) pos = 3;
     while (pos < pgn.size()) {
@@ -229,53 +237,37 @@ std::string Fingerprinter::startFEN(std::string_view pgn) {
         const std::string_view content = trimAscii(line);
         if (!content.empty()) {
             if (content.front() != '[') break;
-            if (content.starts_with("[FEN ")) {
+            out.hasHeaderBlock = true;
+            if (content.substr(1).starts_with(name) && content.size() > name.size() + 1 && content[name.size() + 1] == ' ') {
                 const size_t q1 = content.find('"');
                 const size_t q2 = q1 == std::string_view::npos ? q1 : content.find('"', q1 + 1);
-                if (q2 != std::string_view::npos) return std::string(content.substr(q1 + 1, q2 - q1 - 1));
+                if (q2 != std::string_view::npos) {
+                    out.value = std::string(content.substr(q1 + 1, q2 - q1 - 1));
+                    return out;
+                }
             }
         }
         pos = end + 1;
     }
-    return std::string(kStandardStartFEN);
+    return out;
+}
+
+}  // namespace
+
+std::string Fingerprinter::startFEN(std::string_view pgn) {
+    return findHeaderTag(pgn, "FEN").value.value_or(std::string(kStandardStartFEN));
 }
 
 namespace {
-
-// The Date tag of the record's header block: nullopt when there is no header block, "" when
-// the block has no Date tag.
-std::optional<std::string> headerDateTag(std::string_view pgn) {
-    size_t pos = 0;
-    if (pgn.starts_with("\xEF\xBB\xBF")) pos = 3;
-    bool sawTag = false;
-    while (pos < pgn.size()) {
-        size_t end = pgn.find('\n', pos);
-        if (end == std::string_view::npos) end = pgn.size();
-        std::string_view line = pgn.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::string_view content = trimAscii(line);
-        if (!content.empty()) {
-            if (content.front() != '[') break;
-            sawTag = true;
-            if (content.starts_with("[Date ")) {
-                const size_t q1 = content.find('"');
-                const size_t q2 = q1 == std::string_view::npos ? q1 : content.find('"', q1 + 1);
-                if (q2 != std::string_view::npos) return std::string(content.substr(q1 + 1, q2 - q1 - 1));
-            }
-        }
-        pos = end + 1;
-    }
-    if (!sawTag) return std::nullopt;
-    return std::string();
-}
 
 // A record made from a game without a readable Date tag carries the day it was imported;
 // such a game is dated from its tag like a parsed game, so a re-import on another day still
 // recognises it.
 std::string recordDay(const ChessGame& g) {
-    if (const auto tag = headerDateTag(g.pgn)) {
-        if (tag->empty()) return Fingerprinter::normalizeDateString(std::nullopt);
-        if (!parsePGNDate(*tag)) return Fingerprinter::normalizeDateString(*tag);
+    const HeaderTag tag = findHeaderTag(g.pgn, "Date");
+    if (tag.hasHeaderBlock) {
+        if (!tag.value) return Fingerprinter::normalizeDateString(std::nullopt);
+        if (!parsePGNDate(*tag.value)) return Fingerprinter::normalizeDateString(*tag.value);
     }
     return Fingerprinter::normalizeDate(g.date);
 }
