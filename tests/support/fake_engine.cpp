@@ -1,6 +1,12 @@
-// A small UCI engine for tests and benchmarks. The first argument picks how it misbehaves:
-//   obedient        answers uci/isready/go/quit properly
+// A small UCI engine for tests. The first argument picks how it misbehaves:
+//   obedient        answers uci/isready/go/stop/quit properly; "go infinite" searches until "stop"
 //   slow-handshake  waits 300 ms before "uciok"
+//   no-uciok        never answers "uci"
+//   no-readyok      answers "uci" but never "isready"
+//   error-line      prints an "error ..." line before "uciok"
+//   banner          prints a few more lines at once, before any command
+//   deaf-stop       searches forever on "go infinite" and ignores "stop"
+//   slow-stop       answers "stop" only after 1.5 s
 //   ignore-quit     never exits on "quit" or end of input
 //   ignore-sigterm  like ignore-quit, and ignores SIGTERM
 //   crash           dies of SIGSEGV on "go"
@@ -12,9 +18,12 @@
 //   long-line N     prints an N-byte line before "readyok"
 //   stderr-uci      prints an info line on stderr on "go"
 //   exit N          exits at once with status N
-//   flood N         on "go" prints N info lines ("tbhits" holds a CLOCK_MONOTONIC stamp in ns)
+//   flood N         on "go" (even "go infinite") prints N info lines ("tbhits" holds a CLOCK_MONOTONIC
+//                   stamp in ns), then its best move
 // "echo <text>" is answered with "info string echo <text>" in every mode; "say <text>" prints the text
 // as it is on stdout and "warn <text>" on stderr ("\\e" stands for the escape character).
+// Every command received is appended to the file named by FAKE_ENGINE_LOG, one per line, so tests
+// can check what was sent and in which order.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +37,7 @@ namespace {
 std::string mode;
 long parameter = 0;
 const char* eol = "\n";
+FILE* commandLog = nullptr;
 
 void out(const std::string& line) {
     std::string text = line + eol;
@@ -46,15 +56,20 @@ long long monotonicNs() {
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
+bool ignoresQuit() { return mode == "ignore-quit" || mode == "ignore-sigterm"; }
+
 void idleForever() {
     for (;;) pause();
 }
+
+const char* const kBestMove = "bestmove e2e4 ponder e7e5";
 
 } // namespace
 
 int main(int argc, char** argv) {
     mode = argc > 1 ? argv[1] : "obedient";
     parameter = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 0;
+    if (const char* path = std::getenv("FAKE_ENGINE_LOG")) commandLog = std::fopen(path, "a");
     if (mode == "crlf-ansi") eol = "\r\n";
     if (mode == "ignore-sigterm") std::signal(SIGTERM, SIG_IGN);
     if (mode == "crash-start") crash();
@@ -65,20 +80,37 @@ int main(int argc, char** argv) {
         return 1;
     }
     out("Fake engine 1.0 by the tests");
+    if (mode == "banner") {
+        out("Fake engine 2.0 by the tests");
+        out("info string banner line");
+    }
 
+    bool searching = false;
     char* buffer = nullptr;
     size_t capacity = 0;
     while (getline(&buffer, &capacity, stdin) > 0) {
         std::string command(buffer);
         while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
+        if (commandLog) {
+            fprintf(commandLog, "%s\n", command.c_str());
+            fflush(commandLog);
+        }
         if (command == "uci") {
+            if (mode == "no-uciok") continue;
             if (mode == "slow-handshake") usleep(300000);
-            out("id name Fake Engine");
+            out("id name Fake Engine 2");
             out("id author Tests");
             out("option name Hash type spin default 16 min 1 max 1024");
+            out("option name Threads type spin default 1 min 1 max 64");
+            out("option name MultiPV type spin default 1 min 1 max 16");
+            out("option name UCI_AnalyseMode type check default false");
+            out("option name Style type combo default Solid var Solid var Aggressive");
+            out("option name Clear Hash type button");
             out("option name API Key type string default <empty>");
+            if (mode == "error-line") out("error unknown command: spline");
             out(mode == "crlf-ansi" ? "\x1b[32muciok\x1b[0m" : "uciok");
         } else if (command == "isready") {
+            if (mode == "no-readyok") continue;
             if (mode == "invalid-utf8") out("info string \xff\xfe broken");
             if (mode == "long-line") out(std::string(static_cast<size_t>(parameter), 'x'));
             if (mode == "no-final-lf") {
@@ -89,6 +121,7 @@ int main(int argc, char** argv) {
             out("readyok");
         } else if (command.rfind("go", 0) == 0) {
             if (mode == "crash") {
+                out("info depth 1 score cp 5 nodes 10 pv e2e4");
                 out("info string crashing now");
                 crash();
             }
@@ -101,10 +134,20 @@ int main(int argc, char** argv) {
                     out("info depth " + std::to_string(i % 40 + 1) + " seldepth 30 multipv 1 score cp 23 nodes " +
                         std::to_string(i * 1000) + " nps 1500000 tbhits " + std::to_string(monotonicNs()) +
                         " time " + std::to_string(i) + " pv e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
-            } else {
-                out("info depth 1 score cp 20 nodes 20 pv e2e4");
+                out(kBestMove);
+                continue;
             }
-            out("bestmove e2e4 ponder e7e5");
+            out("info depth 1 seldepth 1 multipv 1 score cp 20 nodes 20 nps 2000 time 10 pv e2e4 e7e5 g1f3 b8c6");
+            if (command.find("infinite") != std::string::npos) {
+                searching = true;
+                continue;
+            }
+            out(kBestMove);
+        } else if (command == "stop") {
+            if (!searching || mode == "deaf-stop") continue;
+            if (mode == "slow-stop") usleep(1500000);
+            searching = false;
+            out(kBestMove);
         } else if (command.rfind("say ", 0) == 0 || command.rfind("warn ", 0) == 0) {
             const bool toStderr = command[0] == 'w';
             std::string text = command.substr(toStderr ? 5 : 4);
@@ -115,11 +158,12 @@ int main(int argc, char** argv) {
         } else if (command.rfind("echo ", 0) == 0) {
             out("info string echo " + command.substr(5));
         } else if (command == "quit") {
-            if (mode == "ignore-quit" || mode == "ignore-sigterm") continue;
+            if (ignoresQuit()) continue;
             break;
         }
     }
     free(buffer);
-    if (mode == "ignore-quit" || mode == "ignore-sigterm") idleForever();
+    if (commandLog) std::fclose(commandLog);
+    if (ignoresQuit()) idleForever();
     return 0;
 }
