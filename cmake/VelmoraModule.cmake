@@ -26,6 +26,7 @@ function(velmora_test name)
   endif()
   add_executable(test_${name} ${_srcs})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(test_${name} PRIVATE
     VELMORA_TESTDATA="${VELMORA_TESTDATA}"
     VELMORA_DATA="${VELMORA_DATA}"

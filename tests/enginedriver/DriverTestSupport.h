@@ -2,19 +2,14 @@
 // Helpers of the driver tests: a private HOME (set in main), the fake engine, a virtual clock that
 // runs alongside the real event loop, and a check that no child process outlives a test.
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +17,8 @@
 #include "engine/DriverSupport.h"
 #include "engine/EngineConfig.h"
 #include "platform/Clock.h"
+#include "support/ProcessChecks.h"
+#include "support/TaskRunner.h"
 
 namespace velmora::test {
 
@@ -75,70 +72,24 @@ inline EngineConfig stockfish() { return engineConfig("Stockfish", stockfishPath
 
 // One pump step: a little real event processing, then virtual time moves on (when a clock is given).
 inline void pumpOnce(ManualClock* clock, std::chrono::milliseconds virtualStep) {
-    QEventLoop loop;
-    QTimer::singleShot(1, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (clock) clock->advance(virtualStep);
+    testsupport::pumpOnce(clock, virtualStep, 1);
 }
 
 template <typename Predicate>
 bool pumpUntil(Predicate done, ManualClock* clock, std::chrono::milliseconds virtualStep = std::chrono::milliseconds(10),
                std::chrono::milliseconds realLimit = std::chrono::seconds(20)) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > realLimit.count()) return false;
-        pumpOnce(clock, virtualStep);
-    }
-    return true;
+    return testsupport::pumpUntil(done, clock, virtualStep, realLimit, 1);
 }
 
 // Runs a task to its end on the event loop; rethrows its error.
 template <typename T>
 T run(QCoro::Task<T> task, ManualClock* clock, std::chrono::milliseconds virtualStep = std::chrono::milliseconds(10)) {
-    bool done = false;
-    std::optional<T> result;
-    std::exception_ptr error;
-    auto wrapper = [](QCoro::Task<T> inner, bool& finished, std::optional<T>& out,
-                      std::exception_ptr& failure) -> QCoro::Task<void> {
-        try {
-            out.emplace(co_await std::move(inner));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-    };
-    auto runner = wrapper(std::move(task), done, result, error);
-    if (!pumpUntil([&] { return done; }, clock, virtualStep)) throw std::runtime_error("task did not finish in time");
-    if (error) std::rethrow_exception(error);
-    return std::move(*result);
+    return testsupport::runTask(std::move(task), [&](auto&, const bool& done) {
+        return pumpUntil([&] { return done; }, clock, virtualStep);
+    });
 }
 
-inline void run(QCoro::Task<void> task, ManualClock* clock, std::chrono::milliseconds virtualStep = std::chrono::milliseconds(10)) {
-    bool done = false;
-    std::exception_ptr error;
-    auto wrapper = [](QCoro::Task<void> inner, bool& finished, std::exception_ptr& failure) -> QCoro::Task<void> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-    };
-    auto runner = wrapper(std::move(task), done, error);
-    if (!pumpUntil([&] { return done; }, clock, virtualStep)) throw std::runtime_error("task did not finish in time");
-    if (error) std::rethrow_exception(error);
-}
-
-inline std::set<std::string> childProcesses() {
-    std::set<std::string> children;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream in(task.path() / "children");
-        std::string pid;
-        while (in >> pid) children.insert(pid);
-    }
-    return children;
-}
+using testsupport::childProcesses;
 
 // Base fixture: no child process may outlive a test.
 class DriverTest : public ::testing::Test {
