@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include <exception>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,40 +18,19 @@
 #include "dbformat/BinaryDatabaseWriter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/DatabaseScratchTest.h"
+#include "support/TaskRunner.h"
 
 namespace velmora::dbtest {
 
-// Waits for a task on the event loop; its exception is rethrown here (waiting on a task that
-// throws would otherwise never end).
+// Waits for a task on the event loop; its exception is rethrown here.
 template <class T>
 T run(QCoro::Task<T>&& task)
 {
-    std::exception_ptr error;
-    auto guarded = [](QCoro::Task<T> t, std::exception_ptr* err) -> QCoro::Task<std::optional<T>> {
-        try {
-            co_return co_await std::move(t);
-        } catch (...) {
-            *err = std::current_exception();
-        }
-        co_return std::nullopt;
-    };
-    std::optional<T> value = QCoro::waitFor(guarded(std::move(task), &error));
-    if (error) std::rethrow_exception(error);
-    return std::move(*value);
-}
-inline void run(QCoro::Task<void>&& task)
-{
-    std::exception_ptr error;
-    auto guarded = [](QCoro::Task<void> t, std::exception_ptr* err) -> QCoro::Task<bool> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            *err = std::current_exception();
-        }
-        co_return true;
-    };
-    QCoro::waitFor(guarded(std::move(task), &error));
-    if (error) std::rethrow_exception(error);
+    return testsupport::runTask(std::move(task), [](auto& recorder, const bool&) {
+        QCoro::waitFor(recorder);
+        return true;
+    });
 }
 
 inline std::string pgnGame(const std::string& white, const std::string& black, const std::string& date,
@@ -63,29 +40,20 @@ inline std::string pgnGame(const std::string& white, const std::string& black, c
            "\"]\n[Result \"" + result + "\"]\n" + extraTags + "\n" + moves + " " + result + "\n\n";
 }
 
-class DatabaseTest : public ::testing::Test {
+class DatabaseTest : public testsupport::DatabaseScratchTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        root = QDir(dir.path()).canonicalPath();
-        DatabaseService::shared().resetForTesting();
+        DatabaseScratchTest::SetUp();
+        if (HasFatalFailure()) return;
         UserDefaults::standard().remove(QStringLiteral("db_binaryInitialStubLimit"));
     }
-    void TearDown() override { DatabaseService::shared().resetForTesting(); }
 
     DatabaseService& service() { return DatabaseService::shared(); }
 
-    QString path(const QString& relative) const { return root + QLatin1Char('/') + relative; }
-
     QString write(const QString& relative, const std::string& content) const
     {
-        const QString full = path(relative);
-        QDir().mkpath(QFileInfo(full).path());
-        QFile f(full);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content.data(), qint64(content.size()));
-        return full;
+        return writeBytes(relative, content.data(), qint64(content.size()));
     }
 
     // A copy of a shared test file in the scratch folder.
@@ -110,16 +78,6 @@ protected:
         }
         return writeBinaryGames(relative, games);
     }
-    QString writeBinaryGames(const QString& relative, const std::vector<ChessGame>& games) const
-    {
-        const QString full = path(relative);
-        QDir().mkpath(QFileInfo(full).path());
-        BinaryDatabaseWriter().writeDatabase(games, full.toStdString());
-        return full;
-    }
-
-    QTemporaryDir dir;
-    QString root;
 };
 
 // Records the notifications posted while it lives.

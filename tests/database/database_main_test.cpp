@@ -1,27 +1,15 @@
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "platform/UserDefaults.h"
+#include "support/PrivateHome.h"
 
 // The whole run gets a temporary home and settings store, so nothing touches the real ones.
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    const QString path = QDir(home.path()).canonicalPath();
-    qputenv("HOME", path.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (path + "/.config").toUtf8());
-    qputenv("XDG_DATA_HOME", (path + "/.local/share").toUtf8());
-    qputenv("XDG_CACHE_HOME", (path + "/.cache").toUtf8());
-    qputenv("XDG_STATE_HOME", (path + "/.local/state").toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", (path + "/Documents").toUtf8());
+    velmora::testsupport::PrivateHome home(velmora::testsupport::Documents::inHome);
     QCoreApplication app(argc, argv);
-    velmora::UserDefaults defaults(path + "/.config/Velmora/defaults.json");
-    velmora::UserDefaults::setStandard(&defaults);
+    velmora::testsupport::PrivateDefaults defaults(home.path());
     ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
-    velmora::UserDefaults::setStandard(nullptr);
-    return rc;
+    return RUN_ALL_TESTS();
 }

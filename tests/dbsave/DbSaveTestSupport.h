@@ -10,14 +10,14 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
-#include <exception>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "chess/ChessGame.h"
 #include "database/DatabaseService.h"
 #include "dbformat/BinaryDatabaseWriter.h"
+#include "support/DatabaseScratchTest.h"
+#include "support/TaskRunner.h"
 
 namespace velmora::savetest {
 
@@ -25,37 +25,10 @@ namespace velmora::savetest {
 template <class T>
 T run(QCoro::Task<T>&& task)
 {
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto waiter = body();
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (error) std::rethrow_exception(error);
-    return std::move(*result);
-}
-inline void run(QCoro::Task<void>&& task)
-{
-    std::exception_ptr error;
-    bool done = false;
-    auto body = [&]() -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto waiter = body();
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (error) std::rethrow_exception(error);
+    return testsupport::runTask(std::move(task), [](auto&, const bool& done) {
+        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return true;
+    });
 }
 
 // A whole game built without parsing, so large fixtures are cheap.
@@ -119,36 +92,16 @@ inline std::vector<RawRecord> rawRecords(const QString& path)
     return out;
 }
 
-class ScratchTest : public ::testing::Test {
+class ScratchTest : public testsupport::DatabaseScratchTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        root = QDir(dir.path()).canonicalPath();
-        DatabaseService::shared().resetForTesting();
-    }
-    void TearDown() override { DatabaseService::shared().resetForTesting(); }
-
-    QString path(const QString& relative) const { return root + QLatin1Char('/') + relative; }
     QString write(const QString& relative, const QByteArray& content) const
     {
-        const QString full = path(relative);
-        QDir().mkpath(QFileInfo(full).path());
-        QFile f(full);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-        return full;
+        return writeBytes(relative, content.constData(), content.size());
     }
     QString writeBinary(const QString& relative, const std::vector<ChessGame>& games) const
     {
-        const QString full = path(relative);
-        QDir().mkpath(QFileInfo(full).path());
-        BinaryDatabaseWriter().writeDatabase(games, full.toStdString());
-        return full;
+        return writeBinaryGames(relative, games);
     }
-
-    QTemporaryDir dir;
-    QString root;
 };
 
 }  // namespace velmora::savetest

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "platform/UserDefaults.h"
+#include "support/PrivateHome.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <memory>
+#include <optional>
+#include <vector>
 
 namespace velmora::testing {
 
@@ -17,18 +19,13 @@ class TestHome {
 public:
     TestHome() {
         path_ = QDir(dir_.path()).canonicalPath();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        for (const char* name : testsupport::kHomeVariables)
             saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        qputenv("HOME", path_.toUtf8());
-        qputenv("XDG_CONFIG_HOME", (path_ + "/.config").toUtf8());
-        qputenv("XDG_DATA_HOME", (path_ + "/.local/share").toUtf8());
-        qputenv("XDG_CACHE_HOME", (path_ + "/.cache").toUtf8());
-        qputenv("XDG_STATE_HOME", (path_ + "/.local/state").toUtf8());
-        defaults_ = std::make_unique<UserDefaults>(path_ + "/.config/Velmora/defaults.json");
-        UserDefaults::setStandard(defaults_.get());
+        testsupport::pointHomeAt(path_);
+        defaults_.emplace(path_);
     }
     ~TestHome() {
-        UserDefaults::setStandard(nullptr);
+        defaults_.reset();
         for (const auto& s : saved_) {
             if (s.wasSet) qputenv(s.name, s.value);
             else qunsetenv(s.name);
@@ -39,7 +36,7 @@ public:
 
     const QString& path() const { return path_; }
     QString sub(const QString& relative) const { return path_ + "/" + relative; }
-    UserDefaults& defaults() { return *defaults_; }
+    UserDefaults& defaults() { return defaults_->defaults(); }
 
     // Creates a file (and its folders) with the given content.
     QString touch(const QString& relative, const QByteArray& content = "x") const {
@@ -64,7 +61,7 @@ private:
     QTemporaryDir dir_;
     QString path_;
     std::vector<Saved> saved_;
-    std::unique_ptr<UserDefaults> defaults_;
+    std::optional<testsupport::PrivateDefaults> defaults_;
 };
 
 } // namespace velmora::testing
