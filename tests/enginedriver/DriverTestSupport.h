@@ -105,7 +105,7 @@ protected:
     }
 };
 
-// Virtual time: the spec's long waits (handshake retries, 2 s stop deadline) pass quickly.
+// Virtual time: the long waits (handshake retries, 2 s stop deadline) pass quickly.
 class VirtualTimeDriverTest : public DriverTest {
 protected:
     void SetUp() override {
