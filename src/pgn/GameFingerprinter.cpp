@@ -91,7 +91,7 @@ std::string canonicalize(const ChessGame& game) {
     }
     text.append("\nstartFEN:");
     text.append(fenTag ? *fenTag : standardStartFEN());
-    const std::vector<ChessMove> moves = PGNPlayback::moves(game.pgn);
+    const std::vector<ChessMove> moves = PGNPlayback::movesWithoutFEN(game.pgn);
     if (!moves.empty()) {
         text.append("\nmoves:\n");
         for (std::size_t i = 0; i < moves.size(); ++i) {

@@ -595,7 +595,8 @@ bool playToken(std::string_view token, ChessBoard& board)
     return true;
 }
 
-std::vector<ChessMove> moves(std::string_view pgn)
+namespace {
+std::vector<ChessMove> replayMainline(std::string_view pgn, bool withFEN)
 {
     const std::vector<std::string> tokens = mainlineSAN(pgn);
     ChessBoard board;
@@ -616,10 +617,15 @@ std::vector<ChessMove> moves(std::string_view pgn)
         // Build the record first (applyMove reads only its squares and kind).
         ChessMove m = toMove(std::move(*r), {});
         applyMove(m, board);
-        m.fen = board.toFEN();
+        if (withFEN) m.fen = board.toFEN();
         out.push_back(std::move(m));
     }
     return out;
 }
+} // namespace
+
+std::vector<ChessMove> moves(std::string_view pgn) { return replayMainline(pgn, true); }
+
+std::vector<ChessMove> movesWithoutFEN(std::string_view pgn) { return replayMainline(pgn, false); }
 
 } // namespace velmora::PGNPlayback

@@ -21,6 +21,8 @@ bool startsWithBlack(std::string_view pgn);
 std::vector<std::string> mainlineSAN(std::string_view pgn);
 // The mainline as moves, each carrying the FEN after it.
 std::vector<ChessMove> moves(std::string_view pgn);
+// The same moves without the FEN after each, for callers that need only the moves.
+std::vector<ChessMove> movesWithoutFEN(std::string_view pgn);
 // Resolves one SAN token against the board without changing it.
 std::optional<ChessMove> parseMove(std::string_view token, const ChessBoard& board);
 // Plays a resolved move on the board in place (history untouched).

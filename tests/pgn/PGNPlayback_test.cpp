@@ -233,6 +233,20 @@ TEST(PGNPlayback, MediumFilesMatchReference)
     }
 }
 
+TEST(PGNPlayback, MovesWithoutFENAreTheSameMoves)
+{
+    for (const auto& text : splitGames(readFile(testdata("pgn/medium/lichess-user-3970.pgn")))) {
+        const auto full = PGNPlayback::moves(text);
+        const auto bare = PGNPlayback::movesWithoutFEN(text);
+        ASSERT_EQ(full.size(), bare.size());
+        for (size_t i = 0; i < full.size(); ++i) {
+            EXPECT_EQ(full[i].uciString(), bare[i].uciString());
+            EXPECT_EQ(full[i].notation, bare[i].notation);
+            EXPECT_TRUE(bare[i].fen.empty());
+        }
+    }
+}
+
 TEST(PGNPlayback, TokenScanHandsOutWhatMainlineReadsFirst)
 {
     // Callers feed the scanned tokens as the mainline when there are any: they must be exactly
