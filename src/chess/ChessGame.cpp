@@ -1,7 +1,7 @@
 #include "chess/ChessGame.h"
 
 #include "chess/PGNDate.h"
-#include "chess/internal/JsonRead.h"
+#include "chess/internal/GameHeaderCoding.h"
 
 namespace velmora {
 
@@ -50,18 +50,7 @@ void from_json(const JSON& j, GameResult& r) {
 JSON ChessGame::toJSON(DateCoding dates) const {
     JSON j = JSON::object();
     j["id"] = id.uuidString();
-    j["white"] = white;
-    j["black"] = black;
-    j["result"] = result;
-    j["date"] = encodeInstant(date, dates);
-    putOptional(j, "event", event);
-    putOptional(j, "site", site);
-    putOptional(j, "round", round);
-    putOptional(j, "whiteElo", whiteElo);
-    putOptional(j, "blackElo", blackElo);
-    putOptional(j, "timeControl", timeControl);
-    putOptional(j, "eco", eco);
-    putOptional(j, "opening", opening);
+    putHeaderFields(j, *this, dates);
     j["pgn"] = pgn;
     JSON ms = JSON::array();
     for (const auto& m : moves) ms.push_back(m.toJSON(dates));
@@ -73,18 +62,7 @@ JSON ChessGame::toJSON(DateCoding dates) const {
 ChessGame ChessGame::fromJSON(const JSON& j, DateCoding dates) {
     ChessGame g;
     g.id = decodeUuid(require(j, "id"));
-    g.white = asString(require(j, "white"));
-    g.black = asString(require(j, "black"));
-    from_json(require(j, "result"), g.result);
-    g.date = decodeInstant(require(j, "date"), dates);
-    g.event = optionalString(j, "event");
-    g.site = optionalString(j, "site");
-    g.round = optionalString(j, "round");
-    g.whiteElo = optionalInt(j, "whiteElo");
-    g.blackElo = optionalInt(j, "blackElo");
-    g.timeControl = optionalString(j, "timeControl");
-    g.eco = optionalString(j, "eco");
-    g.opening = optionalString(j, "opening");
+    readHeaderFields(j, g, dates);
     g.pgn = asString(require(j, "pgn"));
     const JSON& ms = require(j, "moves");
     if (!ms.is_array()) mismatch("Array<Any>");

@@ -5,7 +5,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
-#include "chess/internal/JsonRead.h"
+#include "chess/internal/GameHeaderCoding.h"
 
 namespace velmora {
 
@@ -79,17 +79,7 @@ ChessGame CompactGameData::asChessGame() const {
 
 JSON CompactGameData::toJSON(DateCoding dates) const {
     JSON j = JSON::object();
-    j["white"] = white;
-    j["black"] = black;
-    j["result"] = result;
-    j["date"] = encodeInstant(date, dates);
-    putOptional(j, "event", event);
-    putOptional(j, "site", site);
-    putOptional(j, "round", round);
-    putOptional(j, "whiteElo", whiteElo);
-    putOptional(j, "blackElo", blackElo);
-    putOptional(j, "eco", eco);
-    putOptional(j, "opening", opening);
+    putHeaderFields(j, *this, dates);
     j["pgn"] = pgn;
     j["moveCount"] = moveCount;
     return j;
@@ -97,17 +87,7 @@ JSON CompactGameData::toJSON(DateCoding dates) const {
 
 CompactGameData CompactGameData::fromJSON(const JSON& j, DateCoding dates) {
     CompactGameData c;
-    c.white = asString(require(j, "white"));
-    c.black = asString(require(j, "black"));
-    c.result = asString(require(j, "result"));
-    c.date = decodeInstant(require(j, "date"), dates);
-    c.event = optionalString(j, "event");
-    c.site = optionalString(j, "site");
-    c.round = optionalString(j, "round");
-    c.whiteElo = optionalInt(j, "whiteElo");
-    c.blackElo = optionalInt(j, "blackElo");
-    c.eco = optionalString(j, "eco");
-    c.opening = optionalString(j, "opening");
+    readHeaderFields(j, c, dates);
     c.pgn = asString(require(j, "pgn"));
     c.moveCount = asInt64(require(j, "moveCount"));
     return c;

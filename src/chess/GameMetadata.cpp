@@ -1,6 +1,6 @@
 #include "chess/GameMetadata.h"
 
-#include "chess/internal/JsonRead.h"
+#include "chess/internal/GameHeaderCoding.h"
 
 namespace velmora {
 
@@ -33,36 +33,14 @@ ChessGame GameMetadata::makeStubGame(const Uuid& id, const std::string& pgn) con
 
 JSON GameMetadata::toJSON(DateCoding dates) const {
     JSON j = JSON::object();
-    j["white"] = white;
-    j["black"] = black;
-    j["result"] = result;
-    j["date"] = encodeInstant(date, dates);
-    putOptional(j, "event", event);
-    putOptional(j, "site", site);
-    putOptional(j, "round", round);
-    putOptional(j, "whiteElo", whiteElo);
-    putOptional(j, "blackElo", blackElo);
-    putOptional(j, "timeControl", timeControl);
-    putOptional(j, "eco", eco);
-    putOptional(j, "opening", opening);
+    putHeaderFields(j, *this, dates);
     j["moveCount"] = moveCount;
     return j;
 }
 
 GameMetadata GameMetadata::fromJSON(const JSON& j, DateCoding dates) {
     GameMetadata m;
-    m.white = asString(require(j, "white"));
-    m.black = asString(require(j, "black"));
-    from_json(require(j, "result"), m.result);
-    m.date = decodeInstant(require(j, "date"), dates);
-    m.event = optionalString(j, "event");
-    m.site = optionalString(j, "site");
-    m.round = optionalString(j, "round");
-    m.whiteElo = optionalInt(j, "whiteElo");
-    m.blackElo = optionalInt(j, "blackElo");
-    m.timeControl = optionalString(j, "timeControl");
-    m.eco = optionalString(j, "eco");
-    m.opening = optionalString(j, "opening");
+    readHeaderFields(j, m, dates);
     m.moveCount = asInt64(require(j, "moveCount"));
     return m;
 }
