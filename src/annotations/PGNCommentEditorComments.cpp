@@ -5,6 +5,26 @@ namespace velmora {
 
 namespace {
 
+// The words of the run of comments that starts at r, board marks removed, joined by blanks.
+std::string joinedCommentWords(const GText& t, std::size_t r) {
+    std::string result;
+    while (t.is(r, '{')) {
+        std::size_t close = t.find('}', r + 1);
+        std::string s = PGNCommentEditor::removeBoardOverlayDirectives(t.slice(r + 1, close));
+        if (!s.empty()) {
+            if (!result.empty()) result += ' ';
+            result += s;
+        }
+        r = t.skipSpace(close < t.size() ? close + 1 : t.size());
+    }
+    return result;
+}
+
+} // namespace
+
+
+namespace {
+
 using RM = PGNCommentEditor::ReadMode;
 
 bool isParen(std::string_view tok) { return tok == "(" || tok == ")"; }
@@ -325,17 +345,7 @@ std::string PGNCommentEditor::extractTrailingCommentText(std::string_view pgn, P
         if (depth != 0 || !countsByClassRule(*tok) || ++count != atPly) continue;
         moveUnitTail(t, pos);
         std::size_t r = t.skipSpace(pos);
-        std::string result;
-        while (t.is(r, '{')) {
-            std::size_t close = t.find('}', r + 1);
-            std::string s = removeBoardOverlayDirectives(t.slice(r + 1, close));
-            if (!s.empty()) {
-                if (!result.empty()) result += ' ';
-                result += s;
-            }
-            r = t.skipSpace(close < t.size() ? close + 1 : t.size());
-        }
-        return result;
+        return joinedCommentWords(t, r);
     }
     return {};
 }
@@ -456,18 +466,7 @@ std::string PGNCommentEditor::insertIntroComment(std::string_view pgn, std::stri
 std::string PGNCommentEditor::extractIntroCommentText(std::string_view pgn) {
     Split sp = splitHeader(pgn);
     GText t(std::move(sp.movetext));
-    std::size_t r = t.skipSpace(0);
-    std::string result;
-    while (t.is(r, '{')) {
-        std::size_t close = t.find('}', r + 1);
-        std::string s = removeBoardOverlayDirectives(t.slice(r + 1, close));
-        if (!s.empty()) {
-            if (!result.empty()) result += ' ';
-            result += s;
-        }
-        r = t.skipSpace(close < t.size() ? close + 1 : t.size());
-    }
-    return result;
+    return joinedCommentWords(t, t.skipSpace(0));
 }
 
 } // namespace velmora
