@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,40 @@ bool writeAll(int fd, const char* data, qint64 size) {
     return true;
 }
 
+// Links followed before a write gives up, as the kernel does.
+constexpr int kMaxLinkHops = 40;
+
+// The path a write to `path` lands on: the path itself, or the last path of the chain of links
+// that starts there (which may not exist yet). A loop or a chain too long gives ELOOP.
+std::optional<QByteArray> finalLinkTarget(QByteArray current, int* code) {
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(current.constData(), &st) != 0) {
+            if (errno == ENOENT) return current; // a new file, or a dangling link's target
+            *code = errno;
+            return std::nullopt;
+        }
+        if (!S_ISLNK(st.st_mode)) return current;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(current.constData(), buffer, sizeof buffer);
+        if (n < 0 || n == static_cast<ssize_t>(sizeof buffer)) {
+            *code = n < 0 ? errno : ENAMETOOLONG;
+            return std::nullopt;
+        }
+        const QByteArray text(buffer, static_cast<qsizetype>(n));
+        // A relative target counts from the folder that holds the link; ".." stays for the
+        // kernel to resolve, since the folder may itself be reached through a link.
+        if (text.startsWith('/')) {
+            current = text;
+        } else {
+            const qsizetype slash = current.lastIndexOf('/');
+            current = slash < 0 ? text : current.left(slash + 1) + text;
+        }
+    }
+    *code = ELOOP;
+    return std::nullopt;
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error) {
@@ -39,13 +74,14 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
         setError(error, QStringLiteral("No file path given."));
         return false;
     }
-    // Write through a symbolic link to the file it names, so the link itself survives.
-    QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString resolved = info.symLinkTarget();
-        if (!resolved.isEmpty()) target = resolved;
+    // Write through symbolic links to the file they name, so every link on the way survives.
+    int linkError = 0;
+    const auto resolved = finalLinkTarget(QFile::encodeName(path), &linkError);
+    if (!resolved) {
+        setError(error, QStringLiteral("Could not follow the link %1: %2").arg(path, errnoText(linkError)));
+        return false;
     }
+    const QString target = QFile::decodeName(*resolved);
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
     const QByteArray pattern = QFile::encodeName(folder + QLatin1String("/.") + targetInfo.fileName() + QLatin1String(".tmp-XXXXXX"));
