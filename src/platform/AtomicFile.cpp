@@ -132,6 +132,54 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     return true;
 }
 
+BoundedFileRead readRegularFile(const QString& path, qint64 maxBytes) {
+    using Status = BoundedFileRead::Status;
+    BoundedFileRead result;
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int code = errno;
+        result.status = code == ENOENT ? Status::missing : Status::failed;
+        result.error = errnoText(code);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.status = Status::failed;
+        result.error = errnoText(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        result.status = Status::notRegularFile;
+        result.error = QStringLiteral("not a regular file");
+    } else if (st.st_size > maxBytes) {
+        result.status = Status::tooLarge;
+        result.error = QStringLiteral("%1 bytes, more than the %2 allowed").arg(st.st_size).arg(maxBytes);
+    } else {
+        // The size can change while we read; the cap holds whatever it says.
+        result.data.reserve(static_cast<qsizetype>(st.st_size));
+        char buffer[65536];
+        result.status = Status::ok;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                result.status = Status::failed;
+                result.error = errnoText(errno);
+                break;
+            }
+            if (result.data.size() + n > maxBytes) {
+                result.status = Status::tooLarge;
+                result.error = QStringLiteral("more than the %1 bytes allowed").arg(maxBytes);
+                break;
+            }
+            result.data.append(buffer, static_cast<qsizetype>(n));
+        }
+        if (result.status != Status::ok) result.data.clear();
+    }
+    ::close(fd);
+    return result;
+}
+
 std::optional<QString> moveCorruptFileAside(const QString& path, QString* error, const QDateTime& when) {
     const QString stamp = when.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString candidate = path + QLatin1String(".corrupt-") + stamp;

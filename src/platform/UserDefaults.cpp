@@ -120,25 +120,25 @@ UserDefaults& UserDefaults::standard() {
 void UserDefaults::setStandard(UserDefaults* defaults) { g_standard.store(defaults, std::memory_order_release); }
 
 void UserDefaults::load() {
-    QFile file(filePath_);
-    if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Unreadable but present: keep it, start empty, and never overwrite it blindly.
-        lastWriteError_ = file.errorString();
-        VLOG_ERROR(Log::Category::App, QStringLiteral("[UserDefaults] Could not read %1: %2").arg(filePath_, file.errorString()));
+    const BoundedFileRead read = readRegularFile(filePath_, kMaxFileBytes);
+    if (read.status == BoundedFileRead::Status::missing) return;
+    if (read.status == BoundedFileRead::Status::failed) {
+        // Present but unreadable (permissions, I/O): keep it and never overwrite it blindly.
+        keepExistingFile_ = true;
+        lastWriteError_ = read.error;
+        VLOG_ERROR(Log::Category::App, QStringLiteral("[UserDefaults] Could not read %1: %2").arg(filePath_, read.error));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    if (read.status != BoundedFileRead::Status::ok) {
+        // A FIFO, a device, a folder or an oversized file: set aside like a damaged one, so the
+        // next save writes a fresh file instead of going through whatever is there.
+        setAside(QStringLiteral("could not be read (%1)").arg(read.error));
+        return;
+    }
+    const QByteArray& bytes = read.data;
     json parsed = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
-        QString error;
-        if (auto moved = moveCorruptFileAside(filePath_, &error)) {
-            corruptMovedTo_ = *moved;
-            VLOG_ERROR(Log::Category::App, QStringLiteral("[UserDefaults] Settings file was damaged; moved it to %1").arg(*moved));
-        } else {
-            VLOG_ERROR(Log::Category::App, QStringLiteral("[UserDefaults] Settings file was damaged: %1").arg(error));
-        }
+        setAside(QStringLiteral("was damaged"));
         return;
     }
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
@@ -147,7 +147,23 @@ void UserDefaults::load() {
     }
 }
 
+void UserDefaults::setAside(const QString& why) {
+    QString error;
+    if (auto moved = moveCorruptFileAside(filePath_, &error)) {
+        corruptMovedTo_ = *moved;
+        VLOG_ERROR(Log::Category::App, QStringLiteral("[UserDefaults] Settings file %1; moved it to %2").arg(why, *moved));
+    } else {
+        keepExistingFile_ = true;
+        lastWriteError_ = error;
+        VLOG_ERROR(Log::Category::App, QStringLiteral("[UserDefaults] Settings file %1: %2").arg(why, error));
+    }
+}
+
 bool UserDefaults::persistLocked() {
+    if (keepExistingFile_) {
+        lastWriteError_ = QStringLiteral("%1 could not be read when the settings were opened; it is left as it is.").arg(filePath_);
+        return false;
+    }
     json root = json::object();
     for (auto it = values_.begin(); it != values_.end(); ++it) {
         if (auto j = toJson(it.value())) root[it.key().toStdString()] = std::move(*j);

@@ -17,9 +17,12 @@ namespace velmora {
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
-    // A store kept in filePath (created on the first write). A damaged file is moved aside as
+    // A store kept in filePath (created on the first write). A damaged file, and anything that is
+    // not a regular file of at most kMaxFileBytes (links followed), is moved aside as
     // "<name>.corrupt-<stamp>" and the store starts empty.
     explicit UserDefaults(QString filePath, QObject* parent = nullptr);
+
+    static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
 
     // The application's store: <XDG config>/Velmora/defaults.json, opened on first use.
     static UserDefaults& standard();
@@ -76,6 +79,7 @@ signals:
 
 private:
     void load();
+    void setAside(const QString& why);
     bool store(const QString& key, const QVariant& value);
     bool persistLocked();
 
@@ -84,6 +88,7 @@ private:
     QVariantMap values_;
     QString lastWriteError_;
     QString corruptMovedTo_;
+    bool keepExistingFile_ = false; // unreadable and not moved aside: changes stay in memory
 };
 
 } // namespace velmora

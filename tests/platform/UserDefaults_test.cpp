@@ -8,8 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <limits>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velmora;
 using velmora::testing::TestHome;
@@ -104,6 +113,80 @@ TEST(UserDefaults, NonObjectTopLevelCountsAsDamaged) {
     const QString file = home.touch("d/defaults.json", "[1,2]");
     UserDefaults d(file);
     EXPECT_FALSE(d.corruptFileMovedTo().isEmpty());
+}
+
+// What sits at the settings path may be anything a user or an attacker put there. Reading it
+// must neither block nor read without end; what is not a regular file is set aside.
+TEST(UserDefaults, OnlyRegularFilesOfBoundedSizeAreRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& file)> make;
+        bool readable;
+    };
+    const std::vector<Case> cases = {
+        {"link to /dev/zero", [](const QString& f) { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(f).constData()), 0); }, false},
+        {"link to /dev/urandom", [](const QString& f) { ASSERT_EQ(::symlink("/dev/urandom", QFile::encodeName(f).constData()), 0); }, false},
+        {"FIFO", [](const QString& f) { ASSERT_EQ(::mkfifo(QFile::encodeName(f).constData(), 0600), 0); }, false},
+        {"folder", [](const QString& f) { ASSERT_TRUE(QDir().mkpath(f)); }, false},
+        {"sparse file over the cap",
+         [](const QString& f) {
+             QFile file(f);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(UserDefaults::kMaxFileBytes + 1));
+         },
+         false},
+        {"link to a regular file",
+         [](const QString& f) {
+             const QString real = QFileInfo(f).path() + "/real.json";
+             QFile file(real);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("{\"kept\": true}");
+             file.close();
+             ASSERT_TRUE(QFile::link("real.json", f));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        TestHome home;
+        const QString file = home.mkdir("d") + "/defaults.json";
+        c.make(file);
+        // Run the load on its own thread with a deadline, so a blocking open fails the test.
+        auto loaded = std::async(std::launch::async, [&] { return std::make_unique<UserDefaults>(file); });
+        if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Release a reader stuck on the FIFO before failing.
+            const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << c.name << ": opening the settings did not end within 5 s";
+            loaded.wait();
+            continue;
+        }
+        auto d = loaded.get();
+        if (c.readable) {
+            EXPECT_EQ(d->optBool("kept"), true) << c.name;
+            EXPECT_TRUE(d->corruptFileMovedTo().isEmpty()) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(d->keys().isEmpty()) << c.name;
+        EXPECT_FALSE(d->corruptFileMovedTo().isEmpty()) << c.name << ": set aside like a damaged file";
+        EXPECT_FALSE(QFileInfo(file).exists() || QFileInfo(file).isSymLink()) << c.name;
+        // The next save writes a fresh regular file in its place.
+        d->setBool("fresh", true);
+        EXPECT_TRUE(d->lastWriteError().isEmpty()) << c.name << ": " << d->lastWriteError().toStdString();
+        EXPECT_TRUE(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink()) << c.name;
+        EXPECT_EQ(UserDefaults(file).optBool("fresh"), true) << c.name;
+    }
+}
+
+TEST(UserDefaults, SavingThroughALinkKeepsTheLink) {
+    TestHome home;
+    const QString real = home.touch("dotfiles/defaults.json", "{\"a\": 1}");
+    const QString file = home.mkdir("d") + "/defaults.json";
+    ASSERT_TRUE(QFile::link(real, file));
+    UserDefaults d(file);
+    d.setInteger("b", 2);
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(UserDefaults(real).optInteger("b"), 2);
+    EXPECT_EQ(UserDefaults(real).optInteger("a"), 1);
 }
 
 TEST(UserDefaults, StandardStoreLivesInXdgConfig) {
