@@ -1,4 +1,4 @@
-#include "engine/StockfishInstallService.h"
+#include "engine/StockfishInstallerService.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -71,7 +71,7 @@ QCoro::Task<StockfishToolResult> runWithQProcess(QString program, QStringList ar
 
 } // namespace
 
-StockfishInstallService::Tools StockfishInstallService::Tools::standard() {
+StockfishInstallerService::Tools StockfishInstallerService::Tools::standard() {
     Tools tools;
     tools.runProcess = runWithQProcess;
     tools.findInPath = [](const QString& name) -> std::optional<QString> {
@@ -85,18 +85,18 @@ StockfishInstallService::Tools StockfishInstallService::Tools::standard() {
     return tools;
 }
 
-QStringList StockfishInstallService::installCommand() { return {"pkexec", "apt-get", "install", "-y", "stockfish"}; }
+QStringList StockfishInstallerService::installCommand() { return {"pkexec", "apt-get", "install", "-y", "stockfish"}; }
 
-QString StockfishInstallService::installCommandText() { return installCommand().join(' '); }
+QString StockfishInstallerService::installCommandText() { return installCommand().join(' '); }
 
-StockfishInstallService::StockfishInstallService(Tools tools, DriverEngineRegistry* registry)
+StockfishInstallerService::StockfishInstallerService(Tools tools, DriverEngineRegistry* registry)
     : tools_(std::move(tools)), registry_(registry) {}
 
-DriverEngineRegistry& StockfishInstallService::registry() const {
+DriverEngineRegistry& StockfishInstallerService::registry() const {
     return registry_ ? *registry_ : *DriverEngineRegistry::current();
 }
 
-bool StockfishInstallService::hasUsableDefaultEngine() const {
+bool StockfishInstallerService::hasUsableDefaultEngine() const {
     auto& r = registry();
     auto id = r.defaultEngineID();
     if (!id) return false;
@@ -107,7 +107,7 @@ bool StockfishInstallService::hasUsableDefaultEngine() const {
     return engine->allowNonExecutable || QFileInfo(path).isExecutable();
 }
 
-QCoro::Task<std::optional<QString>> StockfishInstallService::detectInstalledStockfishPath() {
+QCoro::Task<std::optional<QString>> StockfishInstallerService::detectInstalledStockfishPath() {
     for (const auto& candidate : tools_.stockfishCandidates)
         if (isExecutableFile(candidate)) co_return candidate;
     if (tools_.findInPath)
@@ -116,7 +116,7 @@ QCoro::Task<std::optional<QString>> StockfishInstallService::detectInstalledStoc
     co_return std::nullopt;
 }
 
-QCoro::Task<void> StockfishInstallService::installUsingPackageManagerAndConfigure(std::function<void(const QString&)> progress) {
+QCoro::Task<void> StockfishInstallerService::installUsingPackageManagerAndConfigure(std::function<void(const QString&)> progress) {
     auto report = [&](const QString& text) {
         if (progress) progress(text);
     };
@@ -143,18 +143,18 @@ QCoro::Task<void> StockfishInstallService::installUsingPackageManagerAndConfigur
     report(QStringLiteral("Stockfish is installed and set as default."));
 }
 
-std::optional<QString> StockfishInstallService::pickExistingExecutable() {
+std::optional<QString> StockfishInstallerService::pickExistingExecutable() {
     if (!tools_.pickExecutable) return std::nullopt;
     return tools_.pickExecutable();
 }
 
-void StockfishInstallService::installFromExistingExecutable(const QString& path) {
+void StockfishInstallerService::installFromExistingExecutable(const QString& path) {
     if (path.trimmed().isEmpty() || !QFileInfo::exists(path) || !QFileInfo(path).isExecutable())
         throw StockfishInstallerError::invalidExecutablePath();
     upsertStockfishConfig(path);
 }
 
-void StockfishInstallService::upsertStockfishConfig(const QString& qpath) {
+void StockfishInstallerService::upsertStockfishConfig(const QString& qpath) {
     auto& r = registry();
     const std::string path = qpath.toStdString();
     const auto engines = r.engines();

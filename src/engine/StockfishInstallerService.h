@@ -37,7 +37,7 @@ struct StockfishToolResult {
     std::string standardError;
 };
 
-class StockfishInstallService {
+class StockfishInstallerService {
 public:
     // The outside world: tests replace each tool.
     struct Tools {
@@ -55,7 +55,7 @@ public:
     static QStringList installCommand();
     static QString installCommandText();
 
-    explicit StockfishInstallService(Tools tools = Tools::standard(), DriverEngineRegistry* registry = nullptr);
+    explicit StockfishInstallerService(Tools tools = Tools::standard(), DriverEngineRegistry* registry = nullptr);
 
     bool hasUsableDefaultEngine() const;
     QCoro::Task<std::optional<QString>> detectInstalledStockfishPath();

@@ -2,12 +2,12 @@
 #include <QFile>
 
 #include "DriverTestSupport.h"
-#include "engine/StockfishInstallService.h"
+#include "engine/StockfishInstallerService.h"
 
 namespace velmora::test {
 namespace {
 
-class StockfishInstallTest : public ::testing::Test {
+class StockfishInstallerTest : public ::testing::Test {
 protected:
     QString makeFile(const QString& name, bool executable) {
         const QString path = dir.path() + "/" + name;
@@ -19,8 +19,8 @@ protected:
                                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return path;
     }
-    StockfishInstallService::Tools tools(std::optional<QString> installedPath = std::nullopt) {
-        StockfishInstallService::Tools t;
+    StockfishInstallerService::Tools tools(std::optional<QString> installedPath = std::nullopt) {
+        StockfishInstallerService::Tools t;
         t.stockfishCandidates = {dir.path() + "/candidate-stockfish"};
         t.findInPath = [this](const QString& name) -> std::optional<QString> {
             if (auto it = path.find(name); it != path.end()) return it->second;
@@ -42,8 +42,8 @@ protected:
     QStringList ran;
 };
 
-TEST_F(StockfishInstallTest, UsableDefaultEngine) {
-    StockfishInstallService service(tools(), &registry);
+TEST_F(StockfishInstallerTest, UsableDefaultEngine) {
+    StockfishInstallerService service(tools(), &registry);
     EXPECT_FALSE(service.hasUsableDefaultEngine());
     auto engine = engineConfig("Stockfish", makeFile("sf", false).toStdString());
     registry.list = {engine};
@@ -55,13 +55,13 @@ TEST_F(StockfishInstallTest, UsableDefaultEngine) {
     EXPECT_FALSE(service.hasUsableDefaultEngine());
 }
 
-TEST_F(StockfishInstallTest, InstallRunsTheShownCommandAndRegistersTheEngine) {
+TEST_F(StockfishInstallerTest, InstallRunsTheShownCommandAndRegistersTheEngine) {
     const QString installed = dir.path() + "/candidate-stockfish";
-    StockfishInstallService service(tools(installed), &registry);
+    StockfishInstallerService service(tools(installed), &registry);
     QStringList progress;
     run(service.installUsingPackageManagerAndConfigure([&](const QString& p) { progress << p; }), nullptr, {});
     EXPECT_EQ(ran, QStringList{"/usr/bin/pkexec apt-get install -y stockfish"});
-    EXPECT_EQ(StockfishInstallService::installCommandText(), "pkexec apt-get install -y stockfish");
+    EXPECT_EQ(StockfishInstallerService::installCommandText(), "pkexec apt-get install -y stockfish");
     EXPECT_EQ(progress, (QStringList{"Looking for the package installer\u2026",
                                      "Installing Stockfish (this can take a minute)\u2026", "Locating installed Stockfish\u2026",
                                      "Configuring Velmora to use Stockfish\u2026", "Stockfish is installed and set as default."}));
@@ -71,7 +71,7 @@ TEST_F(StockfishInstallTest, InstallRunsTheShownCommandAndRegistersTheEngine) {
     EXPECT_EQ(registry.defaultID, registry.list[0].id);
 }
 
-TEST_F(StockfishInstallTest, InstallFailures) {
+TEST_F(StockfishInstallerTest, InstallFailures) {
     struct Case {
         const char* name;
         bool noPkexec;
@@ -94,7 +94,7 @@ TEST_F(StockfishInstallTest, InstallFailures) {
         else path["pkexec"] = "/usr/bin/pkexec";
         startError = c.startError;
         toolResult = c.result;
-        StockfishInstallService service(tools(), &registry);
+        StockfishInstallerService service(tools(), &registry);
         try {
             run(service.installUsingPackageManagerAndConfigure({}), nullptr, {});
             ADD_FAILURE() << c.name;
@@ -105,8 +105,8 @@ TEST_F(StockfishInstallTest, InstallFailures) {
     }
 }
 
-TEST_F(StockfishInstallTest, DetectionPrefersCandidatesThenPath) {
-    StockfishInstallService service(tools(), &registry);
+TEST_F(StockfishInstallerTest, DetectionPrefersCandidatesThenPath) {
+    StockfishInstallerService service(tools(), &registry);
     EXPECT_EQ(run(service.detectInstalledStockfishPath(), nullptr, {}), std::nullopt);
     path["stockfish"] = makeFile("on-path", true);
     EXPECT_EQ(run(service.detectInstalledStockfishPath(), nullptr, {}), path["stockfish"]);
@@ -114,8 +114,8 @@ TEST_F(StockfishInstallTest, DetectionPrefersCandidatesThenPath) {
     EXPECT_EQ(run(service.detectInstalledStockfishPath(), nullptr, {}), candidate);
 }
 
-TEST_F(StockfishInstallTest, ExistingExecutableRegistration) {
-    StockfishInstallService service(tools(), &registry);
+TEST_F(StockfishInstallerTest, ExistingExecutableRegistration) {
+    StockfishInstallerService service(tools(), &registry);
     for (const QString& bad : {QString("   "), dir.path() + "/missing", makeFile("plain", false)}) {
         try {
             service.installFromExistingExecutable(bad);
@@ -145,8 +145,8 @@ TEST_F(StockfishInstallTest, ExistingExecutableRegistration) {
     EXPECT_EQ(registry.defaultID, old.id);
 }
 
-TEST(StockfishInstallTools, ChattyToolDoesNotBlockOnFullPipes) {
-    auto tools = StockfishInstallService::Tools::standard();
+TEST(StockfishInstallerTools, ChattyToolDoesNotBlockOnFullPipes) {
+    auto tools = StockfishInstallerService::Tools::standard();
     auto result = run(tools.runProcess("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\\\0' x; "
                                                          "head -c 300000 /dev/zero | tr '\\\\0' y >&2; exit 3"}),
                       nullptr, {});
