@@ -5,6 +5,9 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -42,7 +45,9 @@ KeychainBackend::ReadResult MemoryKeychainBackend::read(const QString& service, 
 KeychainBackend::WriteResult MemoryKeychainBackend::write(const QString& service, const QString& account, const QByteArray& data) {
     std::lock_guard lock(impl_->mutex);
     impl_->items.insert({service, account}, data);
-    return {};
+    WriteResult result;
+    result.sessionOnly = true;
+    return result;
 }
 
 KeychainBackend::WriteResult MemoryKeychainBackend::remove(const QString& service, const QString& account) {
@@ -81,7 +86,27 @@ void runJob(QKeychain::Job& job) {
 
 bool QtKeychainBackend::lastReportedNoBackend() { return g_noBackend.load(); }
 
-KeychainBackend::ReadResult QtKeychainBackend::read(const QString& service, const QString& account, bool) {
+QtKeychainBackend::QtKeychainBackend(LockProbe storeLocked) : storeLocked_(std::move(storeLocked)) {}
+
+std::optional<bool> QtKeychainBackend::secretServiceLocked(const QDBusConnection& bus) {
+    if (!bus.isConnected()) return std::nullopt;
+    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+                                                      QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    // A bounded wait: a hung service must not hang the caller.
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    const QVariant value = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();
+    if (value.typeId() != QMetaType::Bool) return std::nullopt;
+    return value.toBool();
+}
+
+std::optional<bool> QtKeychainBackend::sessionSecretServiceLocked() { return secretServiceLocked(QDBusConnection::sessionBus()); }
+
+KeychainBackend::ReadResult QtKeychainBackend::read(const QString& service, const QString& account, bool allowUI) {
+    // Reading from a locked store would raise the unlock prompt.
+    if (!allowUI && storeLocked_ && storeLocked_().value_or(false)) return {ReadStatus::interactionNotAllowed, {}, 0, {}};
     QKeychain::ReadPasswordJob job(service);
     job.setKey(account);
     runJob(job);
@@ -237,14 +262,14 @@ std::optional<QString> KeychainService::get(const QString& account, bool allowUI
     return std::nullopt;
 }
 
-std::optional<KeychainServiceError> KeychainService::set(const QString& value, const QString& account) const {
-    if (isDisabled()) return std::nullopt;
+KeychainWriteResult KeychainService::set(const QString& value, const QString& account) const {
+    if (isDisabled()) return {};
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     const QByteArray bytes = encoder.encode(value);
-    if (encoder.hasError()) return KeychainServiceError::dataConversionFailed();
+    if (encoder.hasError()) return {KeychainServiceError::dataConversionFailed()};
     const auto r = backend()->write(service, account, bytes);
-    if (r.ok) return std::nullopt;
-    return KeychainServiceError::unexpectedStatus(r.code, r.message);
+    if (!r.ok) return {KeychainServiceError::unexpectedStatus(r.code, r.message)};
+    return {std::nullopt, r.sessionOnly};
 }
 
 std::optional<KeychainServiceError> KeychainService::deleteItem(const QString& account) const {

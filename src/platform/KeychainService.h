@@ -4,8 +4,11 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QDBusConnection;
 
 namespace velmora {
 
@@ -44,6 +47,7 @@ public:
         bool notFound = false; // deletes: nothing was there
         std::int32_t code = 0;
         QString message;
+        bool sessionOnly = false; // writes: held in process memory, gone when the program ends
     };
 
     virtual ~KeychainBackend() = default;
@@ -70,11 +74,41 @@ private:
 // The desktop secret service through QtKeychain; never falls back to a plain file.
 class QtKeychainBackend final : public KeychainBackend {
 public:
+    // Whether the store is locked, so that a read would have to ask the user to unlock it; none
+    // when that cannot be told.
+    using LockProbe = std::function<std::optional<bool>()>;
+
+    // QtKeychain has no switch that forbids prompts, so reads without UI ask the probe first and
+    // leave a locked store alone.
+    explicit QtKeychainBackend(LockProbe storeLocked = sessionSecretServiceLocked);
+
     ReadResult read(const QString& service, const QString& account, bool allowUI) override;
     WriteResult write(const QString& service, const QString& account, const QByteArray& data) override;
     WriteResult remove(const QString& service, const QString& account) override;
     // True when the last operation found no secret service running.
     static bool lastReportedNoBackend();
+
+    // The "Locked" property of the Secret Service's default collection on the bus.
+    static std::optional<bool> secretServiceLocked(const QDBusConnection& bus);
+    static std::optional<bool> sessionSecretServiceLocked();
+
+private:
+    LockProbe storeLocked_;
+};
+
+// The outcome of a write: an error, or a success that says whether the secret outlives the
+// session. Reads like the optional error it carries (true on failure), so `if (auto error = ...)`
+// keeps working.
+struct KeychainWriteResult {
+    std::optional<KeychainServiceError> error;
+    // No secret service runs: the secret is held in memory and is gone when the program ends;
+    // callers tell the user.
+    bool keptForSessionOnly = false;
+
+    bool succeeded() const { return !error; }
+    explicit operator bool() const { return error.has_value(); }
+    const KeychainServiceError& operator*() const { return *error; }
+    const KeychainServiceError* operator->() const { return &*error; }
 };
 
 // The application's gateway to the secret store. A small value; every call goes to the store.
@@ -90,8 +124,8 @@ public:
     // The stored string, or none; fails (error set, none returned) on a store error.
     std::optional<QString> get(const QString& account, bool allowUI = false,
                                std::optional<KeychainServiceError>* error = nullptr) const;
-    // Nothing on success.
-    std::optional<KeychainServiceError> set(const QString& value, const QString& account) const;
+    // No error on success; keptForSessionOnly when no secret service holds it beyond this run.
+    KeychainWriteResult set(const QString& value, const QString& account) const;
     // Deletes the account under the service and every legacy service.
     std::optional<KeychainServiceError> deleteItem(const QString& account) const;
 

@@ -1,9 +1,13 @@
 #include "platform/KeychainService.h"
 
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace velmora;
@@ -139,7 +143,107 @@ TEST(KeychainServiceDefault, FallsBackToMemoryWithoutSecretService) {
     keychain.legacyServices.clear();
     const auto error = keychain.set("value", "acct");
     EXPECT_FALSE(error) << (error ? error->description().toStdString() : "");
+    EXPECT_TRUE(error.keptForSessionOnly) << "the caller can tell the user the secret will not last";
     EXPECT_EQ(keychain.get("acct"), QString("value"));
     EXPECT_FALSE(keychain.deleteItem("acct"));
     if (!saved.isEmpty()) qputenv("VELMORA_DISABLE_KEYCHAIN", saved);
+}
+
+TEST_F(KeychainTest, WritesSayWhetherTheSecretOutlivesTheSession) {
+    // The memory store is what stands in when no secret service runs.
+    const auto kept = keychain.set("tok", "acct");
+    EXPECT_TRUE(kept.succeeded());
+    EXPECT_TRUE(kept.keptForSessionOnly);
+
+    class LastingStore final : public KeychainBackend {
+    public:
+        ReadResult read(const QString&, const QString&, bool) override { return {}; }
+        WriteResult write(const QString&, const QString&, const QByteArray&) override { return {}; }
+        WriteResult remove(const QString&, const QString&) override { return {}; }
+    };
+    KeychainService::setBackend(std::make_shared<LastingStore>());
+    const auto lasting = keychain.set("tok", "acct");
+    EXPECT_TRUE(lasting.succeeded());
+    EXPECT_FALSE(lasting.keptForSessionOnly);
+
+    KeychainService::setBackend(std::make_shared<FailingBackend>());
+    EXPECT_FALSE(keychain.set("tok", "acct").keptForSessionOnly);
+}
+
+// A read without UI from a locked store would raise the unlock prompt: it reads as no value and
+// never reaches the store; with UI allowed the store is asked.
+TEST(QtKeychainBackend, LockedStoreIsLeftAloneWithoutUI) {
+    std::atomic<int> probes{0};
+    QtKeychainBackend backend([&]() -> std::optional<bool> {
+        ++probes;
+        return true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const auto r = backend.read("com.velmora.test.locked", "acct", false);
+    EXPECT_EQ(r.status, KeychainBackend::ReadStatus::interactionNotAllowed);
+    EXPECT_EQ(probes.load(), 1);
+    EXPECT_LT(timer.elapsed(), 2000);
+
+    KeychainService::setBackend(std::make_shared<QtKeychainBackend>([] { return std::optional<bool>(true); }));
+    std::optional<KeychainServiceError> error;
+    KeychainService keychain;
+    keychain.legacyServices.clear();
+    const QByteArray saved = qgetenv("VELMORA_DISABLE_KEYCHAIN");
+    qunsetenv("VELMORA_DISABLE_KEYCHAIN");
+    EXPECT_FALSE(keychain.get("acct", false, &error));
+    EXPECT_FALSE(error) << "a locked store is no value, not an error";
+    if (!saved.isEmpty()) qputenv("VELMORA_DISABLE_KEYCHAIN", saved);
+    KeychainService::setBackend(nullptr);
+}
+
+namespace {
+
+// A private message bus for one test, with the fake secret service on it when asked.
+class PrivateBus {
+public:
+    PrivateBus() {
+        daemon_.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+        if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000)) return;
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        for (QProcess* p : {&service_, &daemon_}) {
+            if (p->state() == QProcess::NotRunning) continue;
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        QDBusConnection::disconnectFromBus(connectionName_);
+    }
+    bool ok() const { return !address_.isEmpty(); }
+    bool serve(const char* lockState) {
+        service_.start(VELMORA_FAKE_SECRET_SERVICE, {address_, lockState});
+        return service_.waitForStarted(5000) && service_.waitForReadyRead(5000) && service_.readLine().startsWith("READY");
+    }
+    QDBusConnection connection() { return QDBusConnection::connectToBus(address_, connectionName_); }
+
+private:
+    QProcess daemon_;
+    QProcess service_;
+    QString address_;
+    QString connectionName_ = "velmora-keychain-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+};
+
+} // namespace
+
+TEST(QtKeychainBackend, SecretServiceLockStateIsReadFromTheBus) {
+    struct Case {
+        const char* service; // nullptr: no secret service on the bus
+        std::optional<bool> locked;
+    };
+    const Case cases[] = {{"locked", true}, {"unlocked", false}, {nullptr, std::nullopt}};
+    for (const Case& c : cases) {
+        PrivateBus bus;
+        if (!bus.ok()) GTEST_SKIP() << "dbus-daemon could not be started";
+        if (c.service) {
+            ASSERT_TRUE(bus.serve(c.service)) << c.service;
+        }
+        EXPECT_EQ(QtKeychainBackend::secretServiceLocked(bus.connection()), c.locked) << (c.service ? c.service : "none");
+    }
+    EXPECT_EQ(QtKeychainBackend::secretServiceLocked(QDBusConnection("not-connected")), std::nullopt);
 }
