@@ -397,7 +397,8 @@ private:
     void updateBoardState(ChessSquare from, ChessSquare to, const ChessPiece& piece,
                           const std::optional<ChessPiece>& capturedPiece, ChessColor movingPlayer);
     void updateGameStatus();
-    void writeMove(ChessMove move, bool& variationChanged);
+    // Writes a built move into the mainline or a line and moves the shown ply; returns it as written.
+    ChessMove writeMove(ChessMove move);
     GameMoveProvider* activeOpeningBookProvider();
 
     // --- links ---

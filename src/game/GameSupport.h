@@ -1,0 +1,20 @@
+#pragma once
+// Small helpers shared by the game model's source files.
+#include <memory>
+#include <string>
+
+#include "chess/ChessBoard.h"
+#include "chess/ChessPosition.h"
+
+namespace velmora::gamesupport {
+
+inline ChessColor otherColor(ChessColor c) { return c == ChessColor::white ? ChessColor::black : ChessColor::white; }
+
+// A position over a copy of the board without its move history (the history can be hundreds of
+// moves; the rules never look at it).
+inline ChessPosition positionOf(const ChessBoard& board) { return ChessPosition(std::make_shared<ChessBoard>(board.copy())); }
+
+inline const char* colorName(ChessColor c) { return c == ChessColor::white ? "White" : "Black"; }
+inline char colorLetter(ChessColor c) { return c == ChessColor::white ? 'w' : 'b'; }
+
+}  // namespace velmora::gamesupport
