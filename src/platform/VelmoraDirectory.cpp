@@ -7,6 +7,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
 namespace velmora {
 
 QString velmoraDirectoryName(VelmoraDirectory directory) {
@@ -26,6 +32,12 @@ QString velmoraDirectoryName(VelmoraDirectory directory) {
     return {};
 }
 
+FolderError FolderError::posix(int code, const QString& what, const QString& path) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(code));
+    return {QString::fromLatin1(posixDomain), code, path.isEmpty() ? what + QStringLiteral(": ") + reason
+                                                                   : QStringLiteral("%1 %2: %3").arg(what, path, reason)};
+}
+
 namespace AppFolders {
 namespace {
 
@@ -36,17 +48,12 @@ bool existsAt(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
-bool makePath(const QString& path, QString* error) {
-    if (QDir().mkpath(path)) return true;
-    if (error) *error = QStringLiteral("Could not create the folder %1.").arg(path);
-    return false;
-}
-
 bool copyRecursively(const QString& from, const QString& to, QString* error) {
     const QFileInfo info(from);
     if (info.isDir() && !info.isSymLink()) {
-        if (!QDir().mkpath(to)) {
-            if (error) *error = QStringLiteral("Could not create the folder %1.").arg(to);
+        FolderError failure;
+        if (!makeDirectories(to, &failure)) {
+            if (error) *error = failure.description;
             return false;
         }
         const QDir dir(from);
@@ -70,15 +77,15 @@ bool copyRecursively(const QString& from, const QString& to, QString* error) {
     return true;
 }
 
-bool ensureCoreVelmoraDirectories(const QString& root, QString* error) {
+bool ensureCoreVelmoraDirectories(const QString& root, FolderError* error) {
     for (VelmoraDirectory d : allVelmoraDirectories) {
         const QString path = root + QLatin1Char('/') + velmoraDirectoryName(d);
-        if (!existsAt(path) && !makePath(path, error)) return false;
+        if (!existsAt(path) && !makeDirectories(path, error)) return false;
     }
     return true;
 }
 
-bool migrateFromApplicationSupportIfNeeded(const QString& root, QString* error) {
+bool migrateFromApplicationSupportIfNeeded(const QString& root, FolderError* error) {
     const QString old = applicationSupportVelmoraDirectory();
     if (!existsAt(old)) {
         VLOG_DEBUG(Log::Category::App, "[MIGRATION] No Application Support directory to migrate");
@@ -89,7 +96,8 @@ bool migrateFromApplicationSupportIfNeeded(const QString& root, QString* error) 
     VLOG_DEBUG(Log::Category::App, QStringLiteral("[MIGRATION] New location: ") + root);
     const QDir oldDir(old);
     if (!oldDir.isReadable()) {
-        if (error) *error = QStringLiteral("Could not list the folder %1.").arg(old);
+        const int code = ::access(QFile::encodeName(old).constData(), R_OK | X_OK) == 0 ? EIO : errno;
+        if (error) *error = FolderError::posix(code, QStringLiteral("Could not list the folder"), old);
         return false;
     }
     const auto items = oldDir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
@@ -137,6 +145,14 @@ QString capitalizedWords(const QString& name) {
 
 } // namespace
 
+bool makeDirectories(const QString& path, FolderError* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
+    if (!ec) return true;
+    if (error) *error = FolderError::posix(ec.value(), QStringLiteral("Could not create the folder"), path);
+    return false;
+}
+
 QString documentsDirectory() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 QString desktopDirectory() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
 QString downloadsDirectory() { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
@@ -148,30 +164,44 @@ QString homeDirectory() {
 QString applicationSupportDirectory() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
 QString applicationSupportVelmoraDirectory() { return applicationSupportDirectory() + QStringLiteral("/Velmora"); }
 
-std::optional<QString> velmoraAppSupportDirectory(QString* error) {
+std::optional<QString> velmoraAppSupportDirectory(FolderError* error) {
     const QString documents = documentsDirectory();
     if (documents.isEmpty()) {
-        if (error) *error = QStringLiteral("The documents folder could not be located.");
+        if (error) *error = FolderError::posix(ENOENT, QStringLiteral("Could not locate the documents folder"), QString());
         return std::nullopt;
     }
-    if (!existsAt(documents) && !makePath(documents, error)) return std::nullopt;
+    if (!existsAt(documents) && !makeDirectories(documents, error)) return std::nullopt;
     const QString root = documents + QStringLiteral("/Velmora");
     if (existsAt(root)) {
         if (!ensureCoreVelmoraDirectories(root, error)) return std::nullopt;
         return root;
     }
-    if (!makePath(root, error)) return std::nullopt;
+    if (!makeDirectories(root, error)) return std::nullopt;
     if (!migrateFromApplicationSupportIfNeeded(root, error)) return std::nullopt;
     if (!ensureCoreVelmoraDirectories(root, error)) return std::nullopt;
     return root;
 }
 
-std::optional<QString> velmoraDirectory(VelmoraDirectory directory, QString* error) {
+std::optional<QString> velmoraDirectory(VelmoraDirectory directory, FolderError* error) {
     const auto root = velmoraAppSupportDirectory(error);
     if (!root) return std::nullopt;
     const QString path = *root + QLatin1Char('/') + velmoraDirectoryName(directory);
-    if (!existsAt(path) && !makePath(path, error)) return std::nullopt;
+    if (!existsAt(path) && !makeDirectories(path, error)) return std::nullopt;
     return path;
+}
+
+std::optional<QString> velmoraAppSupportDirectory(QString* error) {
+    FolderError failure;
+    auto folder = velmoraAppSupportDirectory(&failure);
+    if (!folder && error) *error = failure.description;
+    return folder;
+}
+
+std::optional<QString> velmoraDirectory(VelmoraDirectory directory, QString* error) {
+    FolderError failure;
+    auto folder = velmoraDirectory(directory, &failure);
+    if (!folder && error) *error = failure.description;
+    return folder;
 }
 
 QStringList standardEngineFolders() {

@@ -23,6 +23,22 @@ inline constexpr std::array<VelmoraDirectory, 11> allVelmoraDirectories{
 // "EngineLogs", "Engines", ... "Videos".
 QString velmoraDirectoryName(VelmoraDirectory directory);
 
+// A failed folder operation, told the way the platform tells errors: a domain, a code within it
+// and a text for the user.
+struct FolderError {
+    // File-system failures; the code is the errno value.
+    static constexpr const char* posixDomain = "POSIX";
+    // A role that has neither a configured nor a default folder (code 1).
+    static constexpr const char* settingsDomain = "VelmoraFolderSettings";
+
+    QString domain;
+    int code = 0;
+    QString description;
+
+    // "<what> <path>: <the system's text for code>".
+    static FolderError posix(int code, const QString& what, const QString& path);
+};
+
 // The application folder tree: Documents/Velmora with its subfolders, and the per-user
 // application-support folder (the XDG data folder). Stateless; any thread.
 namespace AppFolders {
@@ -38,9 +54,16 @@ QString applicationSupportDirectory();
 QString applicationSupportVelmoraDirectory();
 
 // Documents/Velmora, created with its subfolders on demand; the first creation copies the old
-// application-support folder's contents in. The error text describes a failed creation.
-std::optional<QString> velmoraAppSupportDirectory(QString* error = nullptr);
-std::optional<QString> velmoraDirectory(VelmoraDirectory directory, QString* error = nullptr);
+// application-support folder's contents in. The error describes a failed creation.
+std::optional<QString> velmoraAppSupportDirectory(FolderError* error = nullptr);
+std::optional<QString> velmoraDirectory(VelmoraDirectory directory, FolderError* error = nullptr);
+// The same with the error's text only.
+std::optional<QString> velmoraAppSupportDirectory(QString* error);
+std::optional<QString> velmoraDirectory(VelmoraDirectory directory, QString* error);
+
+// Creates the folder and its missing parents; an existing folder (or anything else already at
+// the path) is accepted. The error carries the system's reason.
+bool makeDirectories(const QString& path, FolderError* error);
 
 // Display name -> executable path of engines in the usual places and on PATH.
 std::map<QString, QString> findStandardEngines();

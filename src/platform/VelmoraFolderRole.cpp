@@ -18,11 +18,8 @@ bool existsAt(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
-bool ensureDirectoryExists(const QString& path, QString* error) {
-    if (existsAt(path)) return true;
-    if (QDir().mkpath(path)) return true;
-    if (error) *error = QStringLiteral("Could not create the folder %1.").arg(path);
-    return false;
+bool ensureDirectoryExists(const QString& path, FolderError* error) {
+    return existsAt(path) || AppFolders::makeDirectories(path, error);
 }
 
 std::optional<QString> trimmedNonEmpty(const std::optional<QString>& text) {
@@ -164,6 +161,13 @@ void setConfiguredVelmoraFolderPath(const std::optional<QString>& path, VelmoraF
 }
 
 std::optional<QString> effectiveVelmoraFolderURL(VelmoraFolderRole role, QString* error) {
+    FolderError failure;
+    auto folder = effectiveVelmoraFolderURL(role, &failure);
+    if (!folder && error) *error = failure.description;
+    return folder;
+}
+
+std::optional<QString> effectiveVelmoraFolderURL(VelmoraFolderRole role, FolderError* error) {
     if (const auto configured = configuredVelmoraFolderPath(role)) {
         const QString path = QDir::cleanPath(*configured);
         if (!ensureDirectoryExists(path, error)) return std::nullopt;
@@ -182,7 +186,7 @@ std::optional<QString> effectiveVelmoraFolderURL(VelmoraFolderRole role, QString
     }
     const auto fallback = fallbackDirectory(role);
     if (!fallback) {
-        if (error) *error = noConfiguredFolderMessage(role);
+        if (error) *error = {QString::fromLatin1(FolderError::settingsDomain), 1, noConfiguredFolderMessage(role)};
         return std::nullopt;
     }
     return AppFolders::velmoraDirectory(*fallback, error);
@@ -219,7 +223,7 @@ bool isDescendant(const QString& path, const QString& folder) {
     return p == f || p.startsWith(f + QLatin1Char('/'));
 }
 
-std::optional<ChessColor> associatedChessColor(const QString& filePath, bool allowFilenameFallback) {
+std::optional<ChessColor> associatedRepertoireSide(const QString& filePath, bool allowFilenameFallback) {
     const QString file = normalizedPath(filePath);
     auto& defaults = UserDefaults::standard();
     if (const auto white = trimmedNonEmpty(defaults.optString(QStringLiteral("openings_default_white_path"))))
@@ -283,9 +287,10 @@ QString otbBackupDirectory(const QString& treeFilePath) {
     } else {
         destination = external();
     }
-    if (existsAt(destination) || QDir().mkpath(destination)) return destination;
+    FolderError failure;
+    if (ensureDirectoryExists(destination, &failure)) return destination;
     VLOG_ERROR(Log::Category::App, QStringLiteral("[BACKUP] Failed to create OTB backup directory %1: %2")
-                                       .arg(destination, QStringLiteral("The folder could not be created.")));
+                                       .arg(destination, failure.description));
     return backupsRoot;
 }
 

@@ -54,11 +54,16 @@ std::optional<QString> configuredVelmoraFolderPath(VelmoraFolderRole role);
 void setConfiguredVelmoraFolderPath(const std::optional<QString>& path, VelmoraFolderRole role);
 
 // The folder used for the role, created when missing. Fails (none, error set) when it cannot be
-// created, or for a side-specific repertoire role without a configured folder.
-std::optional<QString> effectiveVelmoraFolderURL(VelmoraFolderRole role, QString* error = nullptr);
+// created (the file-system error), or for a side-specific repertoire role without a configured
+// folder (domain "VelmoraFolderSettings", code 1, noConfiguredFolderMessage).
+std::optional<QString> effectiveVelmoraFolderURL(VelmoraFolderRole role, FolderError* error = nullptr);
+// The same with the error's text only.
+std::optional<QString> effectiveVelmoraFolderURL(VelmoraFolderRole role, QString* error);
 
 std::optional<QString> preferredRepertoireDirectory(std::optional<ChessColor> side);
-std::optional<ChessColor> associatedChessColor(const QString& filePath, bool allowFilenameFallback);
+// The side that owns a repertoire file: the default files of each side, the side folders, then
+// (when allowed) "white" or "black" in the file name.
+std::optional<ChessColor> associatedRepertoireSide(const QString& filePath, bool allowFilenameFallback);
 QStringList openingBookSearchDirectories();
 
 // Symbolic links resolved (also for paths that do not exist yet), "." and ".." removed.

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace velmora;
 using velmora::testing::TestHome;
 
@@ -145,6 +148,37 @@ TEST(FolderRoles, EffectiveFolders) {
     EXPECT_EQ(error, "No configured folder for White Repertoire Folder.");
 }
 
+// Callers tell a missing setting from a file-system failure by the error's domain and code.
+TEST(FolderRoles, FolderErrorsCarryDomainAndCode) {
+    TestHome home;
+    using R = VelmoraFolderRole;
+    const QString file = home.touch("plain-file");
+    struct Case {
+        R role;
+        QString configured; // empty: none
+        QString domain;
+        int code;
+        QString description;
+    };
+    const Case cases[] = {
+        {R::whiteRepertoire, {}, "VelmoraFolderSettings", 1, "No configured folder for White Repertoire Folder."},
+        {R::blackRepertoire, {}, "VelmoraFolderSettings", 1, "No configured folder for Black Repertoire Folder."},
+        {R::videos, file + "/videos", "POSIX", ENOTDIR,
+         "Could not create the folder " + file + "/videos: " + QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+        {R::twicOpeningSplits, file + "/db", "POSIX", ENOTDIR,
+         "Could not create the folder " + file + "/db: " + QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+    };
+    for (const Case& c : cases) {
+        FolderRoles::setConfiguredVelmoraFolderPath(c.configured.isEmpty() ? std::nullopt : std::optional(c.configured),
+                                                    c.role == R::twicOpeningSplits ? R::databases : c.role);
+        FolderError error;
+        EXPECT_FALSE(FolderRoles::effectiveVelmoraFolderURL(c.role, &error)) << c.description.toStdString();
+        EXPECT_EQ(error.domain, c.domain) << c.description.toStdString();
+        EXPECT_EQ(error.code, c.code) << c.description.toStdString();
+        EXPECT_EQ(error.description, c.description);
+    }
+}
+
 TEST(FolderRoles, PreferredRepertoireDirectoryDoesNotCreate) {
     TestHome home;
     using R = VelmoraFolderRole;
@@ -185,7 +219,7 @@ TEST(FolderRoles, OwningSide) {
         {home.sub("other/Sicilian.otb"), true, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FolderRoles::associatedChessColor(c.file, c.fallback), c.side) << c.file.toStdString();
+        EXPECT_EQ(FolderRoles::associatedRepertoireSide(c.file, c.fallback), c.side) << c.file.toStdString();
 }
 
 TEST(FolderRoles, OpeningBookSearchDirectoriesDropNestedAndDuplicates) {
@@ -210,4 +244,21 @@ TEST(FolderRoles, TreeBackups) {
     const QString outside = home.mkdir("trees/a");
     EXPECT_EQ(FolderRoles::otbBackupDirectory(outside + "/t.otb"), app + "/Backups/OTB/External" + outside);
     EXPECT_TRUE(QFileInfo(app + "/Backups/OTB/External" + outside).isDir());
+}
+
+TEST(FolderRoles, FailedBackupFolderLogsTheSystemReason) {
+    TestHome home;
+    const QString backups = home.mkdir("backups");
+    FolderRoles::setConfiguredVelmoraFolderPath(backups, VelmoraFolderRole::backups);
+    home.touch("backups/OTB", "a file where the folder should be");
+    std::vector<std::string> errors;
+    Log::setObserver([&](Log::Category, LogKind kind, const std::string& m) {
+        if (kind == LogKind::Error) errors.push_back(m);
+    });
+    const QString destination = FolderRoles::otbBackupDirectory(home.mkdir("trees") + "/t.otb");
+    Log::setObserver(nullptr);
+    EXPECT_EQ(destination, backups) << "falls back to the backups folder";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("[BACKUP] Failed to create OTB backup directory"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(std::strerror(ENOTDIR)), std::string::npos) << errors[0];
 }
