@@ -1,7 +1,10 @@
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 
 #include "EngineTestSupport.h"
 #include "engine/UCIProcess.h"
@@ -377,13 +380,44 @@ TEST_F(UCIProcessTest, LaunchAndCommandErrors) {
 }
 
 TEST_F(UCIProcessTest, EnginesThatStartInAnotherFolderWithTheirOwnEnvironment) {
-    auto config = fakeConfig({"obedient"});
-    config.workingDirectory = "/tmp";
-    config.environment = std::map<std::string, std::string>{{"VELMORA_TEST_VALUE", "1"}};
-    UCIProcess engine(config, 10, false);
-    auto stream = run(engine.launch());
-    converse(engine, stream);
-    run(engine.terminate());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string canonical = std::filesystem::canonical(folder.path().toStdString()).string();
+    ScopedEnv inherited("VELMORA_INHERITED_VALUE", "from the parent");
+    struct Case {
+        std::optional<std::string> workingDirectory;
+        std::optional<std::map<std::string, std::string>> environment;
+        std::vector<std::string> answers; // to "pwd", then the "getenv" questions below
+    };
+    const std::string here = std::filesystem::current_path().string();
+    const std::vector<Case> cases = {
+        {canonical,
+         std::map<std::string, std::string>{{"VELMORA_TEST_VALUE", "1 2"}, {"VELMORA_INHERITED_VALUE", "replaced"}},
+         {"cwd " + canonical, "env VELMORA_TEST_VALUE=1 2", "env VELMORA_INHERITED_VALUE=replaced"}},
+        {std::nullopt, std::nullopt,
+         {"cwd " + here, "env VELMORA_TEST_VALUE unset", "env VELMORA_INHERITED_VALUE=from the parent"}},
+        // An environment of its own adds to the inherited one.
+        {"", std::map<std::string, std::string>{{"VELMORA_TEST_VALUE", ""}},
+         {"cwd " + here, "env VELMORA_TEST_VALUE=", "env VELMORA_INHERITED_VALUE=from the parent"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers.front());
+        auto config = fakeConfig({"obedient"});
+        config.workingDirectory = c.workingDirectory;
+        config.environment = c.environment;
+        UCIProcess engine(config, 10, false);
+        auto stream = run(engine.launch());
+        for (const char* question : {"pwd", "getenv VELMORA_TEST_VALUE", "getenv VELMORA_INHERITED_VALUE"})
+            engine.sendCommand(question);
+        std::vector<std::string> answers;
+        run(collectUntil(stream, [&](const UCIEvent& e) {
+            if (auto* info = e.as<UCIEvent::Info>(); info && info->fields.string) answers.push_back(*info->fields.string);
+            return answers.size() == 3;
+        }));
+        EXPECT_EQ(answers, c.answers);
+        converse(engine, stream);
+        run(engine.terminate());
+    }
 }
 
 TEST(UCIProcessTextTest, FatalMessagesAndControlSequences) {

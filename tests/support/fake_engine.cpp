@@ -22,6 +22,8 @@
 //                   stamp in ns), then its best move
 // "echo <text>" is answered with "info string echo <text>" in every mode; "say <text>" prints the text
 // as it is on stdout and "warn <text>" on stderr ("\\e" stands for the escape character).
+// "pwd" is answered with "info string cwd <folder>", "getenv NAME" with "info string env NAME=<value>"
+// (or "info string env NAME unset"), so tests can see where and with what the engine was started.
 // Every command received is appended to the file named by FAKE_ENGINE_LOG, one per line, so tests
 // can check what was sent and in which order.
 #include <csignal>
@@ -155,6 +157,14 @@ int main(int argc, char** argv) {
             text += "\n";
             fwrite(text.data(), 1, text.size(), toStderr ? stderr : stdout);
             fflush(toStderr ? stderr : stdout);
+        } else if (command == "pwd") {
+            char* folder = getcwd(nullptr, 0);
+            out(std::string("info string cwd ") + (folder ? folder : "?"));
+            free(folder);
+        } else if (command.rfind("getenv ", 0) == 0) {
+            const std::string name = command.substr(7);
+            const char* value = std::getenv(name.c_str());
+            out("info string env " + name + (value ? "=" + std::string(value) : " unset"));
         } else if (command.rfind("echo ", 0) == 0) {
             out("info string echo " + command.substr(5));
         } else if (command == "quit") {
