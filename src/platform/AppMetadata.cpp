@@ -81,14 +81,32 @@ std::optional<QDateTime> buildDate(const AppBundleInfo& bundle) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(seconds * 1000.0)), Qt::UTC);
 }
 
-std::optional<QString> bundledImagePath(const QString& name, const QString& extension, const AppBundleInfo& bundle) {
-    if (bundle.resourceDirectory.isEmpty()) return std::nullopt;
+namespace {
+// The image files of that name that exist, in the order they are tried.
+QStringList bundledImageFiles(const QString& name, const QString& extension, const AppBundleInfo& bundle) {
+    QStringList found;
+    if (bundle.resourceDirectory.isEmpty()) return found;
     const QString file = extension.isEmpty() ? name : name + QLatin1Char('.') + extension;
     for (const QString& folder : {bundle.resourceDirectory, bundle.resourceDirectory + QStringLiteral("/Resources/Icons")}) {
         const QString path = folder + QLatin1Char('/') + file;
-        if (QFileInfo(path).isFile()) return path;
+        if (QFileInfo(path).isFile()) found << path;
+    }
+    return found;
+}
+} // namespace
+
+std::optional<QImage> bundledImage(const QString& name, const QString& extension, const AppBundleInfo& bundle) {
+    for (const QString& path : bundledImageFiles(name, extension, bundle)) {
+        QImage image;
+        if (image.load(path)) return image;
     }
     return std::nullopt;
+}
+
+std::optional<QString> bundledImagePath(const QString& name, const QString& extension, const AppBundleInfo& bundle) {
+    const QStringList files = bundledImageFiles(name, extension, bundle);
+    if (files.isEmpty()) return std::nullopt;
+    return files.constFirst();
 }
 
 QUrl updatesURL() { return QUrl(QStringLiteral(VELMORA_UPDATES_URL)); }

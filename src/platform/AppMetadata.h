@@ -3,6 +3,7 @@
 #include "platform/ServiceStandIns.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -39,7 +40,11 @@ namespace AppMetadata {
 std::optional<QString> sanitizedInfoString(const QString& key, const AppBundleInfo& bundle = AppBundleInfo::main());
 // "app_build_timestamp" as seconds since 1970 (number, or decimal text).
 std::optional<QDateTime> buildDate(const AppBundleInfo& bundle = AppBundleInfo::main());
-// The path of an image shipped with the application (top level, then "Resources/Icons").
+// An image shipped with the application: the file at the top level of the resources, or, when
+// there is none or it does not load, the one in "Resources/Icons".
+std::optional<QImage> bundledImage(const QString& name, const QString& extension,
+                                   const AppBundleInfo& bundle = AppBundleInfo::main());
+// The path of the first such file that exists (top level, then "Resources/Icons"), loadable or not.
 std::optional<QString> bundledImagePath(const QString& name, const QString& extension,
                                         const AppBundleInfo& bundle = AppBundleInfo::main());
 // The product's updates site (a build setting; empty when the build sets none).

@@ -29,10 +29,12 @@ AboutPanel::AboutPanel(QWidget* parent) : QDialog(parent) {
     credits_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     credits_->setAlignment(Qt::AlignHCenter);
 
-    std::optional<QString> iconPath = AppMetadata::bundledImagePath(QStringLiteral("velmora-icon"), QStringLiteral("png"));
-    if (!iconPath) iconPath = ResourceBundleLocator::url(QStringLiteral("velmora-icon"), QStringLiteral("png"));
     QPixmap pixmap;
-    if (iconPath) pixmap.load(*iconPath);
+    if (const auto image = AppMetadata::bundledImage(QStringLiteral("velmora-icon"), QStringLiteral("png"))) {
+        pixmap = QPixmap::fromImage(*image);
+    } else if (const auto path = ResourceBundleLocator::url(QStringLiteral("velmora-icon"), QStringLiteral("png"))) {
+        pixmap.load(*path);
+    }
     if (pixmap.isNull() && !QApplication::windowIcon().isNull()) pixmap = QApplication::windowIcon().pixmap(64, 64);
     if (!pixmap.isNull()) icon_->setPixmap(pixmap.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     else icon_->hide();

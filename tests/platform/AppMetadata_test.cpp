@@ -1,5 +1,9 @@
 #include "platform/AppMetadata.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -96,4 +100,45 @@ TEST(AppMetadata, AboutCreditsLines) {
     EXPECT_EQ(lines[5], "Engines: No engine configured");
     EXPECT_EQ(lines[6], "AI Models: Anthropic: claude");
     EXPECT_EQ(AppMetadata::aboutCredits(nullptr, false).split('\n')[1], "Latest release: Not checked yet");
+}
+
+// A file that does not load as an image gives way to the one in "Resources/Icons".
+TEST(AppMetadata, BundledImage) {
+    struct Case {
+        const char* name;
+        QByteArray top;   // empty: no file; "png": a 3x2 image
+        QByteArray icons; // empty: no file; "png": a 5x4 image
+        std::optional<QSize> size;
+        std::optional<QString> path; // relative to the resources
+    };
+    const Case cases[] = {
+        {"top level wins", "png", "png", QSize(3, 2), "velmora-icon.png"},
+        {"only in Icons", "", "png", QSize(5, 4), "Resources/Icons/velmora-icon.png"},
+        {"damaged top level", "not an image", "png", QSize(5, 4), "velmora-icon.png"},
+        {"nothing loads", "not an image", "", std::nullopt, "velmora-icon.png"},
+        {"no file", "", "", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("Resources/Icons"));
+        auto place = [&](const QString& relative, const QByteArray& what, QSize size) {
+            if (what.isEmpty()) return;
+            if (what == "png") {
+                QImage image(size, QImage::Format_ARGB32);
+                image.fill(Qt::red);
+                ASSERT_TRUE(image.save(dir.filePath(relative), "PNG"));
+                return;
+            }
+            QFile f(dir.filePath(relative));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(what);
+        };
+        place("velmora-icon.png", c.top, QSize(3, 2));
+        place("Resources/Icons/velmora-icon.png", c.icons, QSize(5, 4));
+        const AppBundleInfo bundle{{}, dir.path()};
+        const auto image = AppMetadata::bundledImage("velmora-icon", "png", bundle);
+        EXPECT_EQ(image ? std::optional(image->size()) : std::nullopt, c.size) << c.name;
+        const auto path = AppMetadata::bundledImagePath("velmora-icon", "png", bundle);
+        EXPECT_EQ(path, c.path ? std::optional(dir.filePath(*c.path)) : std::nullopt) << c.name;
+    }
 }
