@@ -13,10 +13,10 @@ class QPushButton;
 
 namespace velmora {
 
-class SavePromptCard : public QFrame {
+class SaveChangesPrompt : public QFrame {
     Q_OBJECT
 public:
-    explicit SavePromptCard(QObject* tracker, QWidget* parent = nullptr);
+    explicit SaveChangesPrompt(QObject* tracker, QWidget* parent = nullptr);
 
     QPushButton* saveButton() const { return save_; }
     QPushButton* discardButton() const { return discard_; }

@@ -7,13 +7,13 @@
 #include "database/DatabaseError.h"
 #include "database/DatabaseModificationTracker.h"
 #include "ui/DialogSeams.h"
-#include "ui/SavePromptCard.h"
+#include "ui/SaveChangesPrompt.h"
 #include "DbSaveTestSupport.h"
 
 namespace velmora::savetest {
 namespace {
 
-TEST(SavePromptCardTest, ShowsThePromptAndForwardsTheAnswers)
+TEST(SaveChangesPromptTest, ShowsThePromptAndForwardsTheAnswers)
 {
     DatabaseModificationTracker tracker;
     bool failSave = false;
@@ -29,7 +29,7 @@ TEST(SavePromptCardTest, ShowsThePromptAndForwardsTheAnswers)
         return 0;
     });
     QWidget window;
-    SavePromptCard card(&tracker, &window);
+    SaveChangesPrompt card(&tracker, &window);
     window.show();
     EXPECT_FALSE(card.isVisible());
 

@@ -1,4 +1,4 @@
-#include "ui/SavePromptCard.h"
+#include "ui/SaveChangesPrompt.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -13,11 +13,11 @@
 
 namespace velmora {
 
-SavePromptCard::SavePromptCard(QObject* tracker, QWidget* parent) : QFrame(parent), tracker_(tracker)
+SaveChangesPrompt::SaveChangesPrompt(QObject* tracker, QWidget* parent) : QFrame(parent), tracker_(tracker)
 {
-    setObjectName(QStringLiteral("SavePromptCard"));
+    setObjectName(QStringLiteral("SaveChangesPrompt"));
     setFixedWidth(400);
-    setStyleSheet(QStringLiteral("#SavePromptCard { background: palette(window); border-radius: 12px; }"));
+    setStyleSheet(QStringLiteral("#SaveChangesPrompt { background: palette(window); border-radius: 12px; }"));
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, 84));
     shadow->setBlurRadius(8);
@@ -82,9 +82,9 @@ SavePromptCard::SavePromptCard(QObject* tracker, QWidget* parent) : QFrame(paren
     refresh();
 }
 
-QString SavePromptCard::messageText() const { return message_->text(); }
+QString SaveChangesPrompt::messageText() const { return message_->text(); }
 
-void SavePromptCard::refresh()
+void SaveChangesPrompt::refresh()
 {
     const bool showing = tracker_ && tracker_->property("showingSavePrompt").toBool() &&
                          !tracker_->property("promptDatabaseName").toString().isNull();
@@ -100,7 +100,7 @@ void SavePromptCard::refresh()
     if (showing) raise();
 }
 
-void SavePromptCard::showSaveFailure(const QString& message)
+void SaveChangesPrompt::showSaveFailure(const QString& message)
 {
     DialogSeams::AlertRequest alert;
     alert.icon = QMessageBox::Critical;
