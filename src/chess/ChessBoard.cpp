@@ -155,6 +155,7 @@ ChessBoard::ChessBoard(std::string_view fen) {
                 squares_[rank][size_t(file)] = ChessPiece(*kind, (c >= 'A' && c <= 'Z') ? ChessColor::white : ChessColor::black);
                 ++file;
             }
+            if (file > 8) throw ChessError::invalidFEN("Too many squares in rank");
             continue;
         }
         for (const auto& pc : splitCharacters(text)) {
@@ -167,6 +168,8 @@ ChessBoard::ChessBoard(std::string_view fen) {
             squares_[rank][size_t(file)] = ChessPiece(*pc.kind, pc.upper ? ChessColor::white : ChessColor::black);
             ++file;
         }
+        // Empty squares counted past the h-file: the rank does not describe eight squares.
+        if (file > 8) throw ChessError::invalidFEN("Too many squares in rank");
     }
     if (parts[1] == "w")
         currentPlayer_ = ChessColor::white;

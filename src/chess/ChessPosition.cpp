@@ -202,8 +202,10 @@ void legalMovesOf(const ChessPosition& pos, const ChessSquare& sq, const LegalTa
     size_t keep = first;
     for (size_t i = first; i < out.size(); ++i) {
         const ChessMove& m = out[i];
-        bool legal = fastTargets ? (fastTargets->to[sq.rank * 8 + sq.file] & fast::bit(m.to.rank * 8 + m.to.file)) != 0
-                                 : leavesKingSafe(pos, m, piece->color);
+        // Taking a king is never a move, whatever the position.
+        bool legal = m.capturedPiece != PieceType::king &&
+                     (fastTargets ? (fastTargets->to[sq.rank * 8 + sq.file] & fast::bit(m.to.rank * 8 + m.to.file)) != 0
+                                  : leavesKingSafe(pos, m, piece->color));
         if (legal) {
             if (keep != i) out[keep] = std::move(out[i]);
             ++keep;

@@ -47,6 +47,11 @@ TEST(ChessBoardFen, ErrorReasonsInCheckOrder) {
         {"8/8/8/8/8/8/8/8/8 w - - 0 1", "Invalid FEN: Board must have 8 ranks"},
         {"pppppppppp/8/8/8/8/8/8/8 w - - 0 1", "Invalid FEN: Too many pieces in rank"},
         {"9p/8/8/8/8/8/8/8 w - - 0 1", "Invalid FEN: Too many pieces in rank"},
+        // nine files in one rank
+        {"9/8/8/8/8/8/8/8 w - - 0 1", "Invalid FEN: Too many squares in rank"},
+        {"8/8/8/8/8/8/8/p8 w - - 0 1", "Invalid FEN: Too many squares in rank"},
+        {"8/8/8/8/4k3/8/8/4K4 w - - 0 1", "Invalid FEN: Too many squares in rank"},
+        {"8/8/8/8/8/8/8/\xD9\xA1" "p8 w - - 0 1", "Invalid FEN: Too many squares in rank"},
         {"x7/8/8/8/8/8/8/8 w - - 0 1", "Invalid FEN: Invalid piece character: x"},
         {"X7/8/8/8/8/8/8/8 w - - 0 1", "Invalid FEN: Invalid piece character: X"},
         {"\xC3\xA9" "7/8/8/8/8/8/8/8 w - - 0 1", "Invalid FEN: Invalid piece character: \xC3\xA9"},
@@ -55,8 +60,8 @@ TEST(ChessBoardFen, ErrorReasonsInCheckOrder) {
         {"8/8/8/8/8/8/8/8 w - - 0 abc", "Invalid FEN: Invalid fullmove number"},
         {"8/8/8/8/8/8/8/8 w - - 0 ", "Invalid FEN: Invalid fullmove number"},
         // accepted oddities
-        {"9/8/8/8/8/8/8/8 w - - 0 1", ""},
         {"ppppppp/8/8/8/8/8/8/8 w - - 0 1", ""},
+        {"44/8/8/8/8/8/8/8 w - - 0 1", ""},
         {"8/8/8/8/8/8/8/8 w xyz e9 -3 +3", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(fenError(c.fen), c.error) << c.fen;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chess/ChessPosition.h"
+#include "chess/Perft.h"
 
 using namespace velmora;
 
@@ -155,4 +156,31 @@ TEST(ChessPosition, ConstructionAndMoves) {
     ChessPosition back = ChessPosition::fromJSON(j);
     EXPECT_EQ(back.toFEN(), after.toFEN());
     EXPECT_EQ(back.enPassantTarget, sq("e3"));
+}
+
+// Set-up positions where the side to move could reach the other king: no generator offers its capture.
+TEST(ChessPosition, KingsAreNeverCaptured) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        size_t moves;  // what is left
+    } cases[] = {
+        {"rook check on the side not to move", "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", 17},
+        {"pawn attacks the king", "8/8/8/8/8/3k4/4P3/4K3 w - - 0 1", 5},
+        {"kings side by side", "8/8/8/3kK3/8/8/8/8 w - - 0 1", 3},
+        {"two white kings (the slow generator)", "4k3/4R3/8/8/8/8/8/K3K3 w - - 0 1", 20},
+        {"queen takes towards a king in a corner", "k7/1Q6/8/8/8/8/8/7K w - - 0 1", 24},
+    };
+    for (const auto& c : cases) {
+        ChessPosition p(c.fen);
+        const auto moves = p.generateAllLegalMoves();
+        for (const auto& m : moves) EXPECT_NE(m.capturedPiece, PieceType::king) << c.name << " " << m.uciString();
+        EXPECT_EQ(moves.size(), c.moves) << c.name << ": " << joined(moves);
+        EXPECT_EQ(p.legalMoveCount(), int(c.moves)) << c.name;
+        EXPECT_EQ(perft(p, 1), c.moves) << c.name;
+        for (const auto& m : moves) EXPECT_EQ(p.generateLegalMoves(m.from).size(),
+                                               size_t(std::count_if(moves.begin(), moves.end(),
+                                                                    [&](const ChessMove& o) { return o.from == m.from; })))
+                                        << c.name;
+    }
 }

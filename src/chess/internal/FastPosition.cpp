@@ -69,8 +69,10 @@ void generate(const Position& p, MoveList& list) {
     constexpr int StartRank = Us == WHITE ? 1 : 6;
 
     Move* out = list.moves;
-    const Bitboard own = p.occ[Us], enemy = p.occ[Them], all = p.all;
     const Bitboard* e = p.bb[Them];
+    // A king is never taken: in a set-up position whose side not to move stands in check, the
+    // capture of its king is no move.
+    const Bitboard own = p.occ[Us], enemy = p.occ[Them] & ~e[KING], all = p.all;
     const Bitboard* u = p.bb[Us];
 
     Bitboard checkMask = ~Bitboard(0), pinned = 0;
@@ -88,7 +90,7 @@ void generate(const Position& p, MoveList& list) {
             if (b && !(b & (b - 1)) && (b & own)) pinned |= b;
         }
         Bitboard danger = attackedBy<Them>(p, all ^ bit(ksq));
-        addTargets(out, ksq, T.king[ksq] & ~own & ~danger);
+        addTargets(out, ksq, T.king[ksq] & ~own & ~e[KING] & ~danger);
         if (checkers & (checkers - 1)) {
             list.size = int(out - list.moves);
             return;
@@ -109,7 +111,7 @@ void generate(const Position& p, MoveList& list) {
             }
         }
     }
-    const Bitboard targets = ~own & checkMask;
+    const Bitboard targets = ~own & ~e[KING] & checkMask;
 
     Bitboard b = u[KNIGHT] & ~pinned;
     while (b) {
