@@ -157,28 +157,58 @@ void PGNParser::trimBuffers()
         if (b->capacity() > kKeep) std::string().swap(*b);
 }
 
-void PGNParser::skipWhitespaceCountingLines()
+int PGNParser::skipSpace()
 {
     RingBuffer& r = reader_.ring();
     int lineBreaks = 0;
     bool afterCR = false;
     for (;;) {
-        if (r.count() == 0 && !reader_.fillUntil(1)) break;
-        const uint8_t c = r.at(0);
-        if (c == '\n') {
-            if (!afterCR) ++lineBreaks;
-            afterCR = false;
-        } else if (c == '\r') {
-            ++lineBreaks;
-            afterCR = true;
-        } else if (c == ' ' || c == '\t') {
-            afterCR = false;
-        } else {
-            break;
+        if (r.count() == 0 && !reader_.fillUntil(1)) return lineBreaks;
+        auto [p, len] = r.contiguousReadRegion();
+        int64_t i = 0;
+        for (; i < len; ++i) {
+            const uint8_t c = p[i];
+            if (c == '\n') {
+                if (!afterCR) ++lineBreaks;
+                afterCR = false;
+                atLineStart_ = true;
+            } else if (c == '\r') {
+                ++lineBreaks;
+                afterCR = true;
+                atLineStart_ = true;
+            } else if (c == ' ' || c == '\t') {
+                afterCR = false;
+                atLineStart_ = false;
+            } else {
+                break;
+            }
         }
-        r.consume(1);
+        const bool escape = i < len && p[i] == '%' && atLineStart_;
+        r.consume(i);
+        if (i == len) continue;
+        if (!escape) return lineBreaks;
+        skipEscapeLine();
+        afterCR = false;
     }
-    blankLineBefore_ = lineBreaks >= 2;
+}
+
+void PGNParser::skipEscapeLine()
+{
+    RingBuffer& r = reader_.ring();
+    for (;;) {
+        const int64_t idx = findInBuffer(kLineEnd, 0);
+        if (idx < 0) {
+            r.consume(r.count());
+            if (!reader_.fillUntil(1)) return;
+            continue;
+        }
+        // The line end goes with the escape line, so it does not make a blank line; CR LF counts as one.
+        const bool cr = r.at(idx) == '\r';
+        r.consume(idx + 1);
+        if (cr && (r.count() > 0 || reader_.fillUntil(1)) && r.at(0) == '\n') r.consume(1);
+        atLineStart_ = true;
+        return;
+    }
 }
 
 bool PGNParser::tagNameRepeats()
@@ -277,6 +307,7 @@ PGNParser::TagRead PGNParser::readTagPair()
     RingBuffer& r = reader_.ring();
     const bool strict = mode_ == Mode::strict;
     r.consume(1); // "["
+    atLineStart_ = false;
     nameBuf_.clear();
     valueBuf_.clear();
     {

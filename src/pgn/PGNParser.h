@@ -53,7 +53,12 @@ public:
 
     int64_t bytesRead() const { return reader_.totalBytesRead(); }
     int64_t currentOffset() const { return reader_.currentOffset(); }
-    void seek(int64_t offset) { reader_.seek(offset); }
+    // A game starts at the start of a line, so a "%" there is an escape line.
+    void seek(int64_t offset)
+    {
+        reader_.seek(offset);
+        atLineStart_ = true;
+    }
 
     Mode mode() const { return mode_; }
     bool allowNestedComments() const { return allowNestedComments_; }
@@ -66,7 +71,10 @@ private:
     template <class V> void readWord(V& visitor);
 
     void skipUntilCloseBracket();
-    void skipWhitespaceCountingLines();
+    // Skips white space and "%" escape lines (a "%" in the first column hides the rest of its
+    // line); returns the line breaks seen outside escape lines, CR LF counting once.
+    int skipSpace();
+    void skipEscapeLine();
     bool tagNameRepeats();
     ByteSlice readBracedComment();
     ByteSlice readSemicolonComment();
@@ -105,6 +113,8 @@ private:
     std::string commentBuf_;
     std::vector<std::string> seenTagNames_;
     bool blankLineBefore_ = false;
+    // The next byte begins a line; false once a token or a blank has been read on it.
+    bool atLineStart_ = true;
 };
 
 namespace pgn_detail {
@@ -119,14 +129,14 @@ std::optional<typename V::Result> PGNParser::readGame(V& visitor)
     pendingConsume_ = 0;
     trimBuffers();
     if (reader_.fillUntil(3) && r.at(0) == 0xEF && r.at(1) == 0xBB && r.at(2) == 0xBF) r.consume(3);
-    reader_.skipASCIIWhitespace();
+    skipSpace();
     if (r.count() == 0 && !reader_.fillUntil(1)) return std::nullopt;
     visitor.beginGame();
     visitor.beginHeaders();
     parseHeaders(visitor);
     visitor.endHeaders();
     parseMovetext(visitor);
-    reader_.skipASCIIWhitespace();
+    skipSpace();
     return visitor.endGame();
 }
 
@@ -134,7 +144,7 @@ template <class V>
 void PGNParser::parseHeaders(V& visitor)
 {
     RingBuffer& r = reader_.ring();
-    reader_.skipASCIIWhitespace();
+    skipSpace();
     seenTagNames_.clear();
     blankLineBefore_ = false;
     for (;;) {
@@ -150,7 +160,7 @@ void PGNParser::parseHeaders(V& visitor)
                            ByteSlice(reinterpret_cast<const uint8_t*>(valueBuf_.data()), int64_t(valueBuf_.size())));
             seenTagNames_.push_back(nameBuf_);
         }
-        skipWhitespaceCountingLines();
+        blankLineBefore_ = skipSpace() >= 2;
     }
 }
 
@@ -159,11 +169,13 @@ void PGNParser::parseMovetext(V& visitor)
 {
     static const uint8_t kStar = '*';
     RingBuffer& r = reader_.ring();
-    reader_.skipASCIIWhitespace();
+    skipSpace();
     int64_t depth = 0;
     for (;;) {
         if (r.count() == 0 && !reader_.fillUntil(1)) return;
         const uint8_t c = r.at(0);
+        // A byte-order mark is transparent; every other token leaves the line start behind.
+        if (c != 0xEF) atLineStart_ = false;
         switch (c) {
         case '$': {
             r.consume(1);
@@ -191,6 +203,7 @@ void PGNParser::parseMovetext(V& visitor)
             const ByteSlice text = readSemicolonComment();
             visitor.commentToken(text);
             release();
+            atLineStart_ = true; // the comment took its line end
             break;
         }
         case '{': {
@@ -229,7 +242,7 @@ void PGNParser::parseMovetext(V& visitor)
             break;
         }
         if (r.count() == 0 && !reader_.fillUntil(1)) return;
-        reader_.skipASCIIWhitespace();
+        skipSpace();
     }
 }
 

@@ -4,6 +4,8 @@
 #include "pgn/ChessNotationNormalizer.h"
 #include "pgn/LegacyPGNParser.h"
 #include "pgn/PGNParser.h"
+#include "pgn/PartialGame.h"
+#include "pgn/PositionValidator.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <array>
+#include <cstdint>
 
 namespace velmora::PGNPlayback {
 
@@ -70,9 +73,13 @@ struct MainlineVisitor : PGNVisitorDefaults {
     using Result = std::vector<std::string>;
     int64_t depth = 0;
     std::vector<std::string> moves;
+    // Tokens past `limit` are counted, not kept.
+    size_t limit = SIZE_MAX;
+    size_t count = 0;
     void sanToken(ByteSlice s)
     {
-        if (depth == 0 && !s.empty()) moves.push_back(s.toString());
+        if (depth != 0 || s.empty()) return;
+        if (++count <= limit) moves.push_back(s.toString());
     }
     void beginVariation() { ++depth; }
     void endVariation()
@@ -277,6 +284,8 @@ std::optional<Resolved> resolve(std::string_view token, const ChessBoard& board)
     if (moveCore.size() < 2) return std::nullopt;
     const auto to = ChessSquare::fromNotation(moveCore.substr(moveCore.size() - 2));
     if (!to) return std::nullopt;
+    // No move takes a king; in a position where one could, the token does not resolve.
+    if (const auto& target = at(board, to->file, to->rank); target && target->type == PieceType::king) return std::nullopt;
 
     PieceType type = PieceType::pawn;
     std::optional<ChessSquare> from;
@@ -438,30 +447,64 @@ std::vector<std::string> textScanMainlineSAN(std::string_view pgn)
     return tokens;
 }
 
-std::vector<std::string> streamingMainlineSAN(std::string_view pgn)
+namespace {
+
+// The parser's mainline tokens, at most `limit` of them; `count` is how many there were.
+std::vector<std::string> streamingMainline(std::string_view pgn, size_t limit, size_t& count)
 {
+    count = 0;
     try {
         PGNParser parser = PGNParser::fromMemory(std::string(pgn), 131072, PGNParser::Mode::permissive, false);
         MainlineVisitor visitor;
-        if (auto r = parser.readGame(visitor)) return std::move(*r);
+        visitor.limit = limit;
+        auto r = parser.readGame(visitor);
+        count = visitor.count;
+        if (r) return std::move(*r);
     } catch (...) {
     }
     return {};
 }
 
-std::vector<std::string> mainlineSAN(std::string_view pgn)
+// The readers of mainlineSAN() in turn, keeping at most `limit` tokens; `tooLong` when the
+// mainline holds more, and then nothing is returned.
+std::vector<std::string> collectMainlineSAN(std::string_view pgn, size_t limit, bool& tooLong)
 {
-    if (auto t = textScanMainlineSAN(pgn); !t.empty()) return t;
-    if (auto t = streamingMainlineSAN(pgn); !t.empty()) return t;
-    std::vector<std::string> out;
+    std::vector<std::string> tokens;
+    const size_t count = forEachTextScanToken(pgn, [&](std::string_view piece) {
+        if (tokens.size() < limit) tokens.emplace_back(piece);
+    });
+    tooLong = count > limit;
+    if (tooLong) return {};
+    if (!tokens.empty()) return tokens;
+    size_t streamed = 0;
+    tokens = streamingMainline(pgn, limit, streamed);
+    tooLong = streamed > limit;
+    if (tooLong) return {};
+    if (!tokens.empty()) return tokens;
     try {
         const auto games = LegacyPGNParser::parseGames(pgn);
         if (!games.empty())
-            for (const auto& m : games.front().moves) out.push_back(m.notation);
+            for (const auto& m : games.front().moves) tokens.push_back(m.notation);
     } catch (...) {
-        out.clear();
+        tokens.clear();
     }
-    return out;
+    tooLong = tokens.size() > limit;
+    if (tooLong) return {};
+    return tokens;
+}
+
+} // namespace
+
+std::vector<std::string> streamingMainlineSAN(std::string_view pgn)
+{
+    size_t count = 0;
+    return streamingMainline(pgn, SIZE_MAX, count);
+}
+
+std::vector<std::string> mainlineSAN(std::string_view pgn)
+{
+    bool tooLong = false;
+    return collectMainlineSAN(pgn, SIZE_MAX, tooLong);
 }
 
 std::string sanitizeNotation(std::string_view token)
@@ -596,17 +639,28 @@ bool playToken(std::string_view token, ChessBoard& board)
 }
 
 namespace {
-std::vector<ChessMove> replayMainline(std::string_view pgn, bool withFEN)
+
+// The start position of the replay: the FEN tag's, or the standard one when there is no
+// readable FEN tag.
+ChessBoard startBoard(std::string_view pgn)
 {
-    const std::vector<std::string> tokens = mainlineSAN(pgn);
-    ChessBoard board;
     if (const auto fen = initialFEN(pgn)) {
         try {
-            board = ChessBoard(*fen);
+            return ChessBoard(*fen);
         } catch (...) {
-            board = ChessBoard();
         }
     }
+    return ChessBoard();
+}
+
+std::vector<ChessMove> replayMainline(std::string_view pgn, bool withFEN)
+{
+    ChessBoard board = startBoard(pgn);
+    // Never replay from a position that lacks a king or lets the side to move take one.
+    if (PositionValidator::startPositionRefusal(board)) return {};
+    bool tooLong = false;
+    const std::vector<std::string> tokens = collectMainlineSAN(pgn, PartialGame::kMaxPlies, tooLong);
+    if (tooLong) return {};
     std::vector<ChessMove> out;
     out.reserve(tokens.size());
     for (const auto& token : tokens) {
@@ -627,5 +681,14 @@ std::vector<ChessMove> replayMainline(std::string_view pgn, bool withFEN)
 std::vector<ChessMove> moves(std::string_view pgn) { return replayMainline(pgn, true); }
 
 std::vector<ChessMove> movesWithoutFEN(std::string_view pgn) { return replayMainline(pgn, false); }
+
+std::optional<std::string> refusalReason(std::string_view pgn)
+{
+    if (auto reason = PositionValidator::startPositionRefusal(startBoard(pgn))) return reason;
+    bool tooLong = false;
+    collectMainlineSAN(pgn, PartialGame::kMaxPlies, tooLong);
+    if (tooLong) return PartialGame::tooManyPliesReason();
+    return std::nullopt;
+}
 
 } // namespace velmora::PGNPlayback

@@ -12,18 +12,23 @@
 namespace velmora {
 
 // Replays the mainline of one stored PGN game. Tolerant: tokens that do not
-// resolve are skipped, a bad FEN tag falls back to the start position, and
+// resolve are skipped, an unreadable FEN tag falls back to the start position, and
 // nothing throws or logs. Stateless; callable from any thread.
 namespace PGNPlayback {
 
 std::optional<std::string> initialFEN(std::string_view pgn);
 bool startsWithBlack(std::string_view pgn);
 std::vector<std::string> mainlineSAN(std::string_view pgn);
-// The mainline as moves, each carrying the FEN after it.
+// The mainline as moves, each carrying the FEN after it. Empty when refusalReason() gives a reason.
 std::vector<ChessMove> moves(std::string_view pgn);
 // The same moves without the FEN after each, for callers that need only the moves.
 std::vector<ChessMove> movesWithoutFEN(std::string_view pgn);
-// Resolves one SAN token against the board without changing it.
+// Why the game is not replayed: its FEN tag reads as a position no game can be played from
+// (PositionValidator::blockingProblems), or its mainline is longer than PartialGame::kMaxPlies.
+// The texts are those of PartialGame::skipReason.
+std::optional<std::string> refusalReason(std::string_view pgn);
+// Resolves one SAN token against the board without changing it; a token that would take a king
+// does not resolve.
 std::optional<ChessMove> parseMove(std::string_view token, const ChessBoard& board);
 // Plays a resolved move on the board in place (history untouched).
 void applyMove(const ChessMove& move, ChessBoard& board);

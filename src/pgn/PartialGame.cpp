@@ -12,4 +12,6 @@ std::string PartialGame::movetext() const
     return out;
 }
 
+std::string PartialGame::tooManyPliesReason() { return "More than " + std::to_string(kMaxPlies) + " plies"; }
+
 } // namespace velmora

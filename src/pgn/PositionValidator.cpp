@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace velmora::PositionValidator {
 
@@ -12,10 +13,17 @@ bool hasPiece(const ChessBoard& board, int file, int rank, PieceType type, Chess
     return p && p->type == type && p->color == color;
 }
 
-}  // namespace
+// Every problem in report order; `blocking` marks those no game can be played from.
+struct Problem {
+    std::string sentence;
+    bool blocking = false;
+};
 
-std::vector<std::string> validate(const ChessBoard& board) {
-    std::vector<std::string> problems;
+std::vector<Problem> findProblems(const ChessBoard& board) {
+    struct List {
+        std::vector<Problem> items;
+        void push_back(std::string s, bool blocking = false) { items.push_back({std::move(s), blocking}); }
+    } problems;
     std::array<std::array<int, 6>, 2> counts{};
     for (int rank = 0; rank < 8; ++rank)
         for (int file = 0; file < 8; ++file) {
@@ -29,8 +37,8 @@ std::vector<std::string> validate(const ChessBoard& board) {
         return counts[static_cast<std::size_t>(c)][static_cast<std::size_t>(t)];
     };
 
-    if (count(ChessColor::white, PieceType::king) != 1) problems.push_back("White must have exactly one king");
-    if (count(ChessColor::black, PieceType::king) != 1) problems.push_back("Black must have exactly one king");
+    if (count(ChessColor::white, PieceType::king) != 1) problems.push_back("White must have exactly one king", true);
+    if (count(ChessColor::black, PieceType::king) != 1) problems.push_back("Black must have exactly one king", true);
     if (count(ChessColor::white, PieceType::pawn) > 8) problems.push_back("White has more than 8 pawns");
     if (count(ChessColor::black, PieceType::pawn) > 8) problems.push_back("Black has more than 8 pawns");
 
@@ -67,9 +75,48 @@ std::vector<std::string> validate(const ChessBoard& board) {
         if (board.piece(*ep)) problems.push_back("En passant target square must be empty");
     }
 
-    if (board.isInCheck(ChessColor::white) && board.isInCheck(ChessColor::black))
-        problems.push_back("Both kings cannot be in check");
-    return problems;
+    const bool whiteInCheck = board.isInCheck(ChessColor::white);
+    const bool blackInCheck = board.isInCheck(ChessColor::black);
+    if (whiteInCheck && blackInCheck) {
+        problems.push_back("Both kings cannot be in check", true);
+    } else if (board.currentPlayer() == ChessColor::white ? blackInCheck : whiteInCheck) {
+        // The side to move could take the king.
+        problems.push_back(board.currentPlayer() == ChessColor::white ? "Black cannot be in check when White is to move"
+                                                                      : "White cannot be in check when Black is to move",
+                           true);
+    }
+    const auto whiteKing = board.findKing(ChessColor::white);
+    const auto blackKing = board.findKing(ChessColor::black);
+    if (whiteKing && blackKing && std::abs(whiteKing->file - blackKing->file) <= 1 &&
+        std::abs(whiteKing->rank - blackKing->rank) <= 1)
+        problems.push_back("Kings cannot stand on adjacent squares", true);
+    return problems.items;
+}
+
+}  // namespace
+
+std::vector<std::string> validate(const ChessBoard& board) {
+    std::vector<std::string> out;
+    for (auto& p : findProblems(board)) out.push_back(std::move(p.sentence));
+    return out;
+}
+
+std::vector<std::string> blockingProblems(const ChessBoard& board) {
+    std::vector<std::string> out;
+    for (auto& p : findProblems(board))
+        if (p.blocking) out.push_back(std::move(p.sentence));
+    return out;
+}
+
+std::optional<std::string> startPositionRefusal(const ChessBoard& board) {
+    const auto problems = blockingProblems(board);
+    if (problems.empty()) return std::nullopt;
+    std::string reason = "Invalid start position: ";
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        if (i) reason += "; ";
+        reason += problems[i];
+    }
+    return reason;
 }
 
 }  // namespace velmora::PositionValidator

@@ -1,5 +1,8 @@
 #include "pgn/VelmoraGameVisitor.h"
 
+#include "chess/ChessBoard.h"
+#include "pgn/PositionValidator.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -40,11 +43,63 @@ void GameBuilder::reset()
 {
     partial = PartialGame();
     variationDepth = 0;
+    overLimit = false;
+    keptBytes = 0;
+}
+
+namespace {
+
+template <class T>
+void release(std::vector<T>& v)
+{
+    std::vector<T>().swap(v);
+}
+
+} // namespace
+
+void GameBuilder::refuse(std::string reason)
+{
+    overLimit = true;
+    release(partial.sanMoves);
+    release(partial.mainlineMoves);
+    release(partial.movetextTokens);
+    partial.skipReason = std::move(reason);
+}
+
+bool GameBuilder::roomForToken(size_t bytes)
+{
+    if (overLimit) return false;
+    if (partial.movetextTokens.size() >= PartialGame::kMaxTokens) {
+        refuse("More than " + std::to_string(PartialGame::kMaxTokens) + " movetext tokens");
+        return false;
+    }
+    if (keptBytes + bytes > PartialGame::kMaxMovetextBytes) {
+        refuse("Movetext larger than " + std::to_string(PartialGame::kMaxMovetextBytes >> 20) + " MiB");
+        return false;
+    }
+    keptBytes += bytes;
+    return true;
+}
+
+void GameBuilder::checkStartPosition()
+{
+    const auto fen = partial.headers.find("FEN");
+    if (fen == partial.headers.end()) return;
+    try {
+        partial.skipReason = PositionValidator::startPositionRefusal(ChessBoard(fen->second));
+    } catch (const ChessError&) {
+        // An unreadable FEN tag is replayed from the standard start position.
+    }
 }
 
 void GameBuilder::addSan(std::string token)
 {
-    if (isAllNumeric(token)) return;
+    if (isAllNumeric(token) || !roomForToken(token.size())) return;
+    if (variationDepth == 0 && partial.mainlineMoves.size() >= PartialGame::kMaxPlies) {
+        // Refused whole: no legal game is this long, and keeping it would let one line eat all memory.
+        refuse(PartialGame::tooManyPliesReason());
+        return;
+    }
     partial.sanMoves.push_back(token);
     if (variationDepth == 0) partial.mainlineMoves.push_back(token);
     partial.movetextTokens.push_back(std::move(token));
@@ -57,7 +112,8 @@ VelmoraGameVisitor::VelmoraGameVisitor(bool skipComments_, bool skipNAGs_)
 
 void VelmoraGameVisitor::header(ByteSlice key, ByteSlice value)
 {
-    builder->partial.headers[key.toString()] = value.toUnescapedString();
+    // The parser has already resolved the escapes; a second pass would eat a real backslash.
+    builder->partial.headers[key.toString()] = value.toString();
 }
 
 void VelmoraGameVisitor::sanToken(ByteSlice token)
@@ -72,12 +128,13 @@ void VelmoraGameVisitor::nagToken(ByteSlice token)
     std::string text = token.toString();
     if (text.empty()) return;
     if (text[0] != '$') text.insert(text.begin(), '$');
+    if (!builder->roomForToken(text.size())) return;
     builder->partial.movetextTokens.push_back(std::move(text));
 }
 
 void VelmoraGameVisitor::commentToken(ByteSlice text)
 {
-    if (skipComments) return;
+    if (skipComments || !builder->roomForToken(size_t(text.count) + 2)) return;
     std::string s;
     s.reserve(size_t(text.count) + 2);
     s.push_back('{');
@@ -89,20 +146,20 @@ void VelmoraGameVisitor::commentToken(ByteSlice text)
 void VelmoraGameVisitor::beginVariation()
 {
     ++builder->variationDepth;
-    builder->partial.movetextTokens.emplace_back("(");
+    if (builder->roomForToken(1)) builder->partial.movetextTokens.emplace_back("(");
 }
 
 void VelmoraGameVisitor::endVariation()
 {
     if (builder->variationDepth > 0) --builder->variationDepth;
-    builder->partial.movetextTokens.emplace_back(")");
+    if (builder->roomForToken(1)) builder->partial.movetextTokens.emplace_back(")");
 }
 
 void VelmoraGameVisitor::outcomeToken(ByteSlice text)
 {
     std::string s = text.toString();
     builder->partial.result = s;
-    builder->partial.movetextTokens.push_back(std::move(s));
+    if (builder->roomForToken(s.size())) builder->partial.movetextTokens.push_back(std::move(s));
 }
 
 } // namespace velmora

@@ -38,9 +38,39 @@ TEST(PositionValidator, Sentences) {
         {"ep rank, black to move", "4k3/8/8/8/8/8/8/4K3 b - e6 0 1", {"En passant target must be on rank 3 when Black to move"}},
         {"ep fine", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", {}},
         {"both in check", "4k3/4R3/8/8/8/8/4r3/4K3 w - - 0 1", {"Both kings cannot be in check"}},
-        {"side not to move in check passes", "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", {}},
+        {"side to move in check", "4k3/4R3/8/8/8/8/8/4K3 b - - 0 1", {}},
+        {"black in check, white to move", "4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", {"Black cannot be in check when White is to move"}},
+        {"white in check, black to move", "4k3/8/8/8/8/8/4r3/4K3 b - - 0 1", {"White cannot be in check when Black is to move"}},
+        {"adjacent kings", "8/8/8/3kK3/8/8/8/8 w - - 0 1",
+         {"Both kings cannot be in check", "Kings cannot stand on adjacent squares"}},
     };
     for (const Case& c : cases) EXPECT_EQ(PositionValidator::validate(ChessBoard(c.fen)), c.expected) << c.name;
+}
+
+// Only the problems that make play impossible stop a game from being replayed or imported.
+TEST(PositionValidator, BlockingProblems) {
+    struct Case {
+        const char* fen;
+        Problems blocking;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {}, nullptr},
+        // wrong castling rights, en-passant square and promoted pieces are tolerated
+        {"r3k2r/8/8/8/8/8/PPPPPPPP/R2QK2Q w KQkq e3 0 1", {}, nullptr},
+        {"8/8/8/8/8/8/8/4K3 w - - 0 1", {"Black must have exactly one king"},
+         "Invalid start position: Black must have exactly one king"},
+        {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", {"Black cannot be in check when White is to move"},
+         "Invalid start position: Black cannot be in check when White is to move"},
+        {"8/8/8/3kK3/8/8/8/8 b - - 0 1", {"Both kings cannot be in check", "Kings cannot stand on adjacent squares"},
+         "Invalid start position: Both kings cannot be in check; Kings cannot stand on adjacent squares"},
+    };
+    for (const Case& c : cases) {
+        const ChessBoard board(c.fen);
+        EXPECT_EQ(PositionValidator::blockingProblems(board), c.blocking) << c.fen;
+        EXPECT_EQ(PositionValidator::startPositionRefusal(board), c.refusal ? std::optional<std::string>(c.refusal) : std::nullopt)
+            << c.fen;
+    }
 }
 
 }  // namespace

@@ -65,7 +65,22 @@ std::vector<Case> permissiveCases()
         {"stray closers are skipped", "e4 } e5 ] e6", {"|; san e4; san e5; san e6"}},
         {"annotation marks stay attached", "e4! ?! Nf3!?", {"|; san e4!; san ?!; san Nf3!?"}},
         {"two games without tags read as one", "1. e4 1-0\n\n1. d4 0-1", {"|; san e4; outcome 1-0; san d4; outcome 0-1"}},
-        {"percent line is ordinary text", "[A \"1\"]\n% escaped line\n*", {"tag A=1; |; san %; san escaped; san line; outcome *"}},
+        // "%" in the first column: the whole line is skipped, in the tags and in the movetext
+        {"escape line after tags", "[A \"1\"]\n% escaped line\n*", {"tag A=1; |; outcome *"}},
+        {"escape line between tags", "[A \"1\"]\n% x [B \"3\"]\n[B \"2\"]\n*", {"tag A=1; tag B=2; |; outcome *"}},
+        {"escape line before the first tag", "% x\n[A \"1\"]\n*", {"tag A=1; |; outcome *"}},
+        {"escape line after a bom", "\xEF\xBB\xBF% x\n[A \"1\"]\n*", {"tag A=1; |; outcome *"}},
+        {"escape lines only", "% a\r\n%b\n\n", {}},
+        {"escape line in movetext", "1. e4\n% Nf3 {x (y\ne5 *", {"|; san e4; san e5; outcome *"}},
+        {"escape line after a line comment", "e4 ;c\n% x\ne5", {"|; san e4; comment c; san e5"}},
+        {"escape line with crlf", "[A \"1\"]\r\n% x\r\n1. e4 *", {"tag A=1; |; san e4; outcome *"}},
+        {"escape line at end of input", "e4\n% x", {"|; san e4"}},
+        {"escape line between games", "[A \"1\"]\n*\n% x\n[A \"2\"]\n*", {"tag A=1; |; outcome *", "tag A=2; |; outcome *"}},
+        {"percent inside a line is a word", "e4 %x\n %y", {"|; san e4; san %x; san %y"}},
+        {"percent after a comment on its line", "{c}%x", {"|; comment c; san %x"}},
+        // an escape line is no blank line: the repeated tag stays in its game
+        {"escape line is not a blank line", "[Event \"a\"]\n% x\n[Event \"b\"]\n", {"tag Event=a; tag Event=b; |"}, false, 8},
+        {"blank line before an escape line", "[Event \"a\"]\n\n% x\n[Event \"b\"]\n", {"tag Event=a; |", "tag Event=b; |"}, false, 8},
         {"bom before every game",
          "\xEF\xBB\xBF[A \"1\"]\n*\n\xEF\xBB\xBF[A \"2\"]\n*\n",
          {"tag A=1; |; outcome *", "tag A=2; |; outcome *"}},
@@ -193,8 +208,7 @@ TEST(PGNParser, TrickyFilesAgreeAcrossCapacities)
     const std::vector<FileCase> files{
         {"pgn/tricky/rbitr/empty.pgn", 0},
         {"pgn/tricky/python-chess/utf8-bom.pgn", 2},
-        // "%" lines are ordinary text to this reader, so the tag section ends early.
-        {"pgn/tricky/rbitr/comments_and_escapes.pgn", 3},
+        {"pgn/tricky/rbitr/comments_and_escapes.pgn", 1},
         {"pgn/tricky/python-chess/chessbase-empty-line.pgn", 1},
         {"pgn/tricky/rbitr/pathological_spacing.pgn", 1},
         {"pgn/tricky/rbitr/import_format.pgn", 1},

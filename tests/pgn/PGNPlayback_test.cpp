@@ -265,3 +265,44 @@ TEST(PGNPlayback, TokenScanHandsOutWhatMainlineReadsFirst)
         }
     }
 }
+
+// Games that cannot be replayed give no moves, and refusalReason() says why.
+TEST(PGNPlayback, RefusedGames)
+{
+    std::string shuffle;
+    for (size_t i = 0; i < PartialGame::kMaxPlies / 4; ++i) shuffle += "Nf3 Nf6 Ng1 Ng8 ";
+    struct Case {
+        const char* name;
+        std::string pgn;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"no white king", "[FEN \"4k3/8/8/8/8/8/8/R7 w - - 0 1\"]\n\n1. Ra2 Kd7", "Invalid start position: White must have exactly one king"},
+        {"side not to move in check", "[FEN \"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. Rxe8 Kd7",
+         "Invalid start position: Black cannot be in check when White is to move"},
+        {"one ply too many", shuffle + "Nf3", "More than 20000 plies"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PGNPlayback::refusalReason(c.pgn), c.reason) << c.name;
+        EXPECT_TRUE(PGNPlayback::moves(c.pgn).empty()) << c.name;
+        EXPECT_TRUE(PGNPlayback::movesWithoutFEN(c.pgn).empty()) << c.name;
+    }
+    // At the limit the game is replayed whole.
+    EXPECT_FALSE(PGNPlayback::refusalReason(shuffle));
+    EXPECT_EQ(PGNPlayback::movesWithoutFEN(shuffle).size(), PartialGame::kMaxPlies);
+    // An unreadable FEN tag still falls back to the start position.
+    EXPECT_FALSE(PGNPlayback::refusalReason("[FEN \"9/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4"));
+    EXPECT_EQ(PGNPlayback::moves("[FEN \"9/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4").size(), 1u);
+}
+
+// A token that would take a king does not resolve, on any board.
+TEST(PGNPlayback, NoTokenTakesAKing)
+{
+    const ChessBoard board("4k3/4R3/8/8/8/3k4/4P3/4K3 w - - 0 1");
+    for (const char* token : {"Rxe8", "Re8", "exd3", "Rxe8#"}) {
+        EXPECT_FALSE(PGNPlayback::parseMove(token, board)) << token;
+        ChessBoard b = board;
+        EXPECT_FALSE(PGNPlayback::playToken(token, b)) << token;
+    }
+    EXPECT_TRUE(PGNPlayback::parseMove("Re6", board));
+}
