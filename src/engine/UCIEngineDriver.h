@@ -151,6 +151,7 @@ private:
     std::optional<SearchOptionUpdate> pendingSearchOptionCommand(const std::string& name, const UCIOptionValue& value,
                                                                  bool logMissingOption) const;
     void storeOverrideInRegistry(const std::string& name, const UCIOptionValue& value);
+    void rememberSearchOption(const std::string& name, const UCIOptionValue& value, bool sent);
 
     UCIEngineState state_;
     std::string engineName_;

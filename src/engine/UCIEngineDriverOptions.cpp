@@ -2,6 +2,9 @@
 // single options and the options each search wants.
 #include <QString>
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/DriverSupport.h"
 #include "engine/EngineText.h"
 #include "engine/UCIEngineDriver.h"
@@ -13,6 +16,9 @@ namespace velmora {
 using Cat = Log::Category;
 
 namespace {
+
+// The options every search sets when their value changes.
+constexpr const char* kSearchOptionNames[] = {"MultiPV", "UCI_AnalyseMode", "UCI_ShowWDL", "Ponder"};
 
 // Secret option values stay out of the log.
 std::string loggable(const std::string& name, const UCIOptionValue& value) {
@@ -94,7 +100,9 @@ QCoro::Task<void> UCIEngineDriver::applyOptionOverrides(std::map<std::string, UC
         try {
             send(*command);
             appliedOverrides_.insert_or_assign(name, value);
+            rememberSearchOption(name, value, true);
         } catch (const UCIError& error) {
+            rememberSearchOption(name, value, false);
             VLOG_ERROR(Cat::Engine, "Failed to set option " + name + ": " + error.what());
         }
     }
@@ -105,7 +113,13 @@ QCoro::Task<void> UCIEngineDriver::setOption(std::string name, UCIOptionValue va
     if (!isReady()) throw UCIError::notReady();
     auto command = normalizedOptionCommand(name, value, true);
     if (!command) throw UCIError::configurationError("Unsupported or invalid option: " + name);
-    send(*command);
+    try {
+        send(*command);
+    } catch (const UCIError&) {
+        rememberSearchOption(name, value, false);
+        throw;
+    }
+    rememberSearchOption(name, value, true);
     VLOG_DEBUG(Cat::Engine, "Set option: " + name + " = " + loggable(name, value));
     appliedOverrides_.insert_or_assign(name, value);
     if (currentConfig_) storeOverrideInRegistry(name, value);
@@ -169,15 +183,27 @@ UCIEngineDriver::pendingSearchOptionCommand(const std::string& name, const UCIOp
                               *normalized};
 }
 
+// A search option sent outside a search start is what the engine holds now, so the next search
+// compares against it; after a failed send nobody knows, and the next search sends its value.
+void UCIEngineDriver::rememberSearchOption(const std::string& name, const UCIOptionValue& value, bool sent) {
+    if (std::find(std::begin(kSearchOptionNames), std::end(kSearchOptionNames), name) == std::end(kSearchOptionNames))
+        return;
+    auto it = optionDefinitions_.find(name);
+    if (it == optionDefinitions_.end() || it->second.kind == UCIOptionKind::button) return;
+    auto normalized = sent ? normalizedOptionValue(value, it->second) : std::nullopt;
+    if (normalized) lastAppliedSearchOptions_.insert_or_assign(it->second.name, *normalized);
+    else lastAppliedSearchOptions_.erase(it->second.name);
+}
+
 std::vector<UCIEngineDriver::SearchOptionUpdate> UCIEngineDriver::plannedSearchOptionUpdates(const SearchLimits& limits) {
     std::vector<SearchOptionUpdate> updates;
     auto add = [&](const char* name, UCIOptionValue value, bool log) {
         if (auto update = pendingSearchOptionCommand(name, value, log)) updates.push_back(std::move(*update));
     };
-    add("MultiPV", UCIOptionValue::makeInt(limits.multipv), true);
-    add("UCI_AnalyseMode", UCIOptionValue::makeBool(true), false);
-    add("UCI_ShowWDL", UCIOptionValue::makeBool(limits.showWDL), false);
-    add("Ponder", UCIOptionValue::makeBool(false), true);
+    add(kSearchOptionNames[0], UCIOptionValue::makeInt(limits.multipv), true);
+    add(kSearchOptionNames[1], UCIOptionValue::makeBool(true), false);
+    add(kSearchOptionNames[2], UCIOptionValue::makeBool(limits.showWDL), false);
+    add(kSearchOptionNames[3], UCIOptionValue::makeBool(false), true);
     return updates;
 }
 

@@ -1,10 +1,15 @@
 // The driver against the real Stockfish of the system, in real time.
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <regex>
 
 #include "DriverTestSupport.h"
 #include "chess/ChessPosition.h"
 #include "engine/EngineText.h"
 #include "engine/UCIEngineDriver.h"
+#include "platform/VelmoraDirectory.h"
 
 namespace velmora::test {
 namespace {
@@ -26,6 +31,26 @@ protected:
     }
     UCIEngineDriver driver;
 };
+
+// The highest "multipv" the engine printed after the last "go" of its traffic log (this test's
+// process has a home of its own, so the newest log is this engine's).
+std::int64_t highestMultiPVOfTheLastSearch() {
+    const auto folder = AppFolders::velmoraDirectory(VelmoraDirectory::engineLogs);
+    if (!folder) return -1;
+    const auto logs = QDir(*folder).entryInfoList(QDir::Files, QDir::Time);
+    if (logs.isEmpty()) return -1;
+    QFile file(logs.front().filePath());
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const std::string log = file.readAll().toStdString();
+    const auto go = log.rfind("] OUT: go ");
+    if (go == std::string::npos) return -1;
+    std::int64_t highest = 0;
+    static const std::regex multipv(" multipv ([0-9]+)");
+    const std::string tail = log.substr(go);
+    for (auto it = std::sregex_iterator(tail.begin(), tail.end(), multipv); it != std::sregex_iterator(); ++it)
+        highest = std::max<std::int64_t>(highest, std::stoll((*it)[1]));
+    return highest;
+}
 
 TEST_F(StockfishDriverTest, MultiPVLinesCarrySAN) {
     const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
@@ -49,6 +74,36 @@ TEST_F(StockfishDriverTest, MultiPVLinesCarrySAN) {
     EXPECT_NE(lines[0].uciMoves.front(), lines[1].uciMoves.front());
     EXPECT_TRUE(driver.analysis().lastBestMoveUCI);
     EXPECT_FALSE(driver.analysis().isSearching);
+}
+
+TEST_F(StockfishDriverTest, OptionsSetOutsideASearchAreTheNextSearchsBaseline) {
+    const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    auto search = [&](std::int64_t multipv) {
+        run(driver.analyze(ChessPosition(fen), SearchLimits(SearchLimits::Depth{6}, multipv)));
+        return waitFor([&] { return driver.state().kind() == K::ready; });
+    };
+    ASSERT_TRUE(search(3));
+    struct Case {
+        const char* name;
+        bool throughOverrides; // else setOption
+        std::int64_t set;
+        std::int64_t searched;
+    };
+    const std::vector<Case> cases = {
+        {"more lines set", false, 5, 3},
+        {"fewer lines set", false, 2, 3},
+        {"override", true, 4, 3},
+        {"one line after many", false, 5, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.throughOverrides) run(driver.applyOptionOverrides({{"MultiPV", UCIOptionValue::makeInt(c.set)}}));
+        else run(driver.setOption("MultiPV", UCIOptionValue::makeInt(c.set)));
+        ASSERT_TRUE(waitFor([&] { return driver.handshakeState() == UCIEngineDriver::HandshakeState::complete; }));
+        ASSERT_TRUE(search(c.searched));
+        EXPECT_EQ(driver.analysis().lines.size(), static_cast<std::size_t>(c.searched));
+        EXPECT_EQ(highestMultiPVOfTheLastSearch(), c.searched);
+    }
 }
 
 TEST_F(StockfishDriverTest, MovetimeStopsNearTheLimit) {
