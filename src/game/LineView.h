@@ -3,6 +3,7 @@
 // prefix), so that following a line never copies its moves.
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
 #include <vector>
 
 #include "chess/ChessMove.h"
@@ -28,7 +29,7 @@ public:
             if (index < s.count) return (*s.moves)[index];
             index -= s.count;
         }
-        return segments_.back().moves->at(segments_.back().count);  // out of range: throws
+        throw std::out_of_range("move index past the end of the line");
     }
     std::vector<ChessMove> materialize() const {
         std::vector<ChessMove> out;
