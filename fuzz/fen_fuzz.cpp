@@ -28,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (moves.size() != plain.size()) __builtin_trap();
         for (size_t i = 0; i < moves.size(); ++i)
             if (moves[i].uciString() != plain[i].uciString() || moves[i].notation != plain[i].notation) __builtin_trap();
+        // No legal move takes a king, whatever the position.
+        for (const auto& m : moves)
+            if (m.capturedPiece == PieceType::king) __builtin_trap();
         uint64_t expected = 0;
         for (const auto& m : moves) {
             ChessPosition next = pos.makeMove(m);

@@ -28,13 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!g) break;
             // Every game must move the reader forward.
             if (parser.currentOffset() <= last) __builtin_trap();
+            // A game is bounded whatever the input.
+            if (g->mainlineMoves.size() > PartialGame::kMaxPlies || g->movetextTokens.size() > PartialGame::kMaxTokens)
+                __builtin_trap();
             last = parser.currentOffset();
         }
     } catch (const PGNParseError&) {
     }
     if (flags & 8) {
         const auto moves = PGNPlayback::moves(text);
-        (void)moves;
+        // Replay never takes a king, and a refused game gives no moves.
+        for (const auto& m : moves)
+            if (m.capturedPiece == PieceType::king) __builtin_trap();
+        if (PGNPlayback::refusalReason(text) && !moves.empty()) __builtin_trap();
     }
     return 0;
 }
