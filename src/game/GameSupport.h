@@ -2,6 +2,7 @@
 // Small helpers shared by the game model's source files.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "chess/ChessBoard.h"
 #include "chess/ChessPosition.h"
@@ -13,6 +14,14 @@ inline ChessColor otherColor(ChessColor c) { return c == ChessColor::white ? Che
 // A position over a copy of the board without its move history (the history can be hundreds of
 // moves; the rules never look at it).
 inline ChessPosition positionOf(const ChessBoard& board) { return ChessPosition(std::make_shared<ChessBoard>(board.copy())); }
+
+// A FEN with blanks and line breaks around it removed: stored texts keep them, readers do not.
+inline std::string_view trimmedFEN(std::string_view fen) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!fen.empty() && blank(fen.front())) fen.remove_prefix(1);
+    while (!fen.empty() && blank(fen.back())) fen.remove_suffix(1);
+    return fen;
+}
 
 inline const char* colorName(ChessColor c) { return c == ChessColor::white ? "White" : "Black"; }
 inline char colorLetter(ChessColor c) { return c == ChessColor::white ? 'w' : 'b'; }

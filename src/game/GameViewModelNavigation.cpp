@@ -2,6 +2,7 @@
 // side to move at any ply.
 #include <algorithm>
 
+#include "game/GameSupport.h"
 #include "game/GameViewModel.h"
 #include "game/LineView.h"
 #include "platform/Log.h"
@@ -58,7 +59,7 @@ void GameViewModel::jumpTo(int ply) {
         if (target > 0)
             next.emplace(line.at(size_t(target - 1)).fen);
         else
-            next.emplace(initialFEN_ ? ChessBoard(*initialFEN_) : ChessBoard());
+            next.emplace(initialFEN_ ? ChessBoard(gamesupport::trimmedFEN(*initialFEN_)) : ChessBoard());
     } catch (const ChessError&) {
         if (target == 0) next.emplace();
     }

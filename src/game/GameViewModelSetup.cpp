@@ -14,7 +14,7 @@ namespace {
 // The position of a FEN when it reads and passes the set-up checks; else the reasons.
 std::variant<ChessBoard, std::vector<std::string>> checkedPosition(const std::string& fen) {
     try {
-        ChessBoard board(fen);
+        ChessBoard board(gamesupport::trimmedFEN(fen));
         std::vector<std::string> problems = PositionValidator::validate(board);
         if (!problems.empty()) return problems;
         return board;
