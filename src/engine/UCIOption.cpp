@@ -154,9 +154,11 @@ std::optional<UCIOptionDefinition> UCIOptionDefinition::parse(std::string_view l
     const int count = static_cast<int>(tokens.size());
     if (count < 4) return std::nullopt;
 
+    // The last "name", "type", "default", "min" and "max" and every "var" are keywords; a value
+    // runs from its keyword to the next keyword. One pass finds them, one pass links each token to
+    // the keyword after it, so a line of 100,000 choices costs no more than its length.
     int namePos = -1, typePos = -1, defaultPos = -1, minPos = -1, maxPos = -1;
     std::vector<int> varPositions;
-    std::vector<int> boundaries;
     for (int i = 0; i < count; ++i) {
         const auto& t = tokens[static_cast<size_t>(i)];
         if (t == "name") namePos = i;
@@ -166,18 +168,22 @@ std::optional<UCIOptionDefinition> UCIOptionDefinition::parse(std::string_view l
         else if (t == "max") maxPos = i;
         else if (t == "var") varPositions.push_back(i);
     }
-    for (int p : {namePos, typePos, defaultPos, minPos, maxPos})
-        if (p >= 0) boundaries.push_back(p);
-    boundaries.insert(boundaries.end(), varPositions.begin(), varPositions.end());
 
     if (namePos < 0 || typePos < 0 || namePos + 1 >= count || typePos + 1 >= count) return std::nullopt;
     auto kind = uciOptionKindFromRaw(tokens[static_cast<size_t>(typePos + 1)]);
     if (!kind) return std::nullopt;
 
+    std::vector<int> nextKeyword(static_cast<size_t>(count) + 1, count);
+    {
+        std::vector<char> isKeyword(static_cast<size_t>(count), 0);
+        for (int p : {namePos, typePos, defaultPos, minPos, maxPos})
+            if (p >= 0) isKeyword[static_cast<size_t>(p)] = 1;
+        for (int p : varPositions) isKeyword[static_cast<size_t>(p)] = 1;
+        for (int i = count - 1; i >= 0; --i)
+            nextKeyword[static_cast<size_t>(i)] = isKeyword[static_cast<size_t>(i)] ? i : nextKeyword[static_cast<size_t>(i) + 1];
+    }
     auto valueAt = [&](int p) {
-        int end = count;
-        for (int b : boundaries)
-            if (b > p && b < end) end = b;
+        const int end = nextKeyword[static_cast<size_t>(p) + 1];
         std::string value;
         for (int i = p + 1; i < end; ++i) {
             if (i > p + 1) value += ' ';
@@ -196,6 +202,7 @@ std::optional<UCIOptionDefinition> UCIOptionDefinition::parse(std::string_view l
     }
     if (*kind == UCIOptionKind::combo) {
         std::vector<std::string> choices;
+        choices.reserve(varPositions.size());
         for (int p : varPositions)
             if (p + 1 < count) choices.push_back(valueAt(p));
         def.choices = std::move(choices);

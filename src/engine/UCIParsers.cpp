@@ -116,8 +116,12 @@ std::optional<std::pair<std::string, std::optional<std::string>>> parseBestMove(
     if (!startsWith(line, "bestmove ")) return std::nullopt;
     const auto tokens = splitDroppingEmpty(line, ' ');
     if (tokens.size() < 2) return std::nullopt;
+    // The search has ended whatever the engine wrote; a token that is no move (a typo, garbage, a
+    // 100 KB run of letters) ends it without a best move, as "(none)" does.
+    auto moveToken = [](std::string_view t) { return isValidUCIMove(t) || t == "(none)" || t == "0000"; };
     std::optional<std::string> ponder;
-    if (tokens.size() >= 4 && tokens[2] == "ponder") ponder = std::string(tokens[3]);
+    if (tokens.size() >= 4 && tokens[2] == "ponder" && isValidUCIMove(tokens[3])) ponder = std::string(tokens[3]);
+    if (!moveToken(tokens[1])) return std::pair{std::string("(none)"), std::optional<std::string>()};
     return std::pair{std::string(tokens[1]), ponder};
 }
 

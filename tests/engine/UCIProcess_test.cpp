@@ -1,9 +1,11 @@
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "EngineTestSupport.h"
@@ -309,6 +311,47 @@ TEST_F(UCIProcessTest, BurstsOfInfoLinesArriveCompleteAndInOrder) {
             ASSERT_TRUE(info);
             ASSERT_EQ(info->fields.nodes, static_cast<std::int64_t>(i) * 1000);
         }
+        run(engine.terminate());
+    }
+}
+
+TEST_F(UCIProcessTest, HostileLinesAreReadPromptly) {
+    struct Case {
+        const char* command; // the fake engine prints one line made from it
+        std::function<void(const UCIEvent&)> check;
+    };
+    const std::vector<Case> cases = {
+        // 100,000 choices in one line: reading it must not take quadratic time.
+        {"say-many 100000 option name Big type combo default x| var x",
+         [](const UCIEvent& e) {
+             auto* option = e.as<UCIEvent::Option>();
+             ASSERT_TRUE(option);
+             EXPECT_EQ(option->definition.name, "Big");
+             ASSERT_TRUE(option->definition.choices);
+             EXPECT_EQ(option->definition.choices->size(), 100000u);
+         }},
+        // A 100 KB token is no move: the search ends without a best move.
+        {"say-many 100000 bestmove |a",
+         [](const UCIEvent& e) {
+             auto* best = e.as<UCIEvent::BestMove>();
+             ASSERT_TRUE(best);
+             EXPECT_EQ(best->move, "(none)");
+             EXPECT_EQ(best->ponder, std::nullopt);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        UCIProcess engine(fakeConfig({"obedient"}), 10, true);
+        auto stream = run(engine.launch());
+        QElapsedTimer timer;
+        timer.start();
+        engine.sendCommand(c.command);
+        engine.sendCommand("echo fence");
+        auto events = run(collectUntil(stream, until<UCIEvent::Info>()));
+        // Generous for sanitizers and a busy machine; the quadratic reading took 24 s unsanitised.
+        EXPECT_LT(timer.elapsed(), 5000);
+        ASSERT_EQ(events.size(), 2u);
+        c.check(events.front());
         run(engine.terminate());
     }
 }

@@ -22,10 +22,12 @@
 //                   stamp in ns), then its best move
 // "echo <text>" is answered with "info string echo <text>" in every mode; "say <text>" prints the text
 // as it is on stdout and "warn <text>" on stderr ("\\e" stands for the escape character).
+// "say-many <count> <prefix>|<piece>" prints the prefix followed by the piece <count> times, as one line.
 // "pwd" is answered with "info string cwd <folder>", "getenv NAME" with "info string env NAME=<value>"
 // (or "info string env NAME unset"), so tests can see where and with what the engine was started.
 // Every command received is appended to the file named by FAKE_ENGINE_LOG, one per line, so tests
 // can check what was sent and in which order.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +159,16 @@ int main(int argc, char** argv) {
             text += "\n";
             fwrite(text.data(), 1, text.size(), toStderr ? stderr : stdout);
             fflush(toStderr ? stderr : stdout);
+        } else if (command.rfind("say-many ", 0) == 0) {
+            char* rest = nullptr;
+            const long count = std::strtol(command.c_str() + 9, &rest, 10);
+            std::string text = rest && *rest == ' ' ? rest + 1 : "";
+            const auto bar = text.find('|');
+            const std::string piece = bar == std::string::npos ? "" : text.substr(bar + 1);
+            text.resize(std::min(text.size(), bar));
+            text.reserve(text.size() + piece.size() * static_cast<size_t>(std::max(count, 0L)));
+            for (long i = 0; i < count; ++i) text += piece;
+            out(text);
         } else if (command == "pwd") {
             char* folder = getcwd(nullptr, 0);
             out(std::string("info string cwd ") + (folder ? folder : "?"));
