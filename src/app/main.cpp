@@ -1,3 +1,4 @@
+#include "app/AppStartup.h"
 #include "platform/InstanceCoordinator.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
 
     installCrashHooks();
     applyDebugLoggingSetting(UserDefaults::standard().boolValue("training_debug_logging"));
+    AppStartup::connectServices(guard.get());
     if (guard) {
         connectInstanceActivation(*guard);
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&guard] { guard->cleanupOnTerminate(); });

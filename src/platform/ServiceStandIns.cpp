@@ -2,6 +2,7 @@
 
 #include "platform/AppMetadata.h"
 #include "platform/FileDialogDirectoryManager.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
 #include <QFileInfo>
@@ -70,7 +71,13 @@ namespace FileOpening {
 
 namespace {
 void defaultOpen(const QString& path, std::optional<int> pdfPage, AppStateAccess* appState) {
-    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) return;
+    // Until the main window installs the full file controller, a file that nothing can show yet
+    // leaves a line in the log rather than vanishing.
+    const bool pdf = path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    if (!pdf || !appState) {
+        VLOG_INFO(Log::Category::App, QStringLiteral("[FileController] No window can open %1 yet").arg(path));
+        if (!pdf) return;
+    }
     if (appState) {
         appState->pendingPDFPath = path;
         appState->pendingPDFPage = (pdfPage && *pdfPage >= 1) ? pdfPage : std::nullopt;

@@ -99,7 +99,8 @@ public:
 // Opens a file by its type on behalf of the application state.
 namespace FileOpening {
 // PDFs: handed to the PDF pane (or left pending), "workspaceShowPane" posted with paneId
-// "pdfChessbook", the folder remembered for PDF dialogs. The full file controller replaces this.
+// "pdfChessbook", the folder remembered for PDF dialogs. Files nothing can show yet (other types,
+// or a PDF without an application state) are logged. The full file controller replaces this.
 using Handler = std::function<void(const QString& path, std::optional<int> pdfPage, AppStateAccess* appState)>;
 Handler& handler();
 void openItem(const QString& path, std::optional<int> pdfPage, AppStateAccess* appState);
