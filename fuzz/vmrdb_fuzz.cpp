@@ -51,6 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             reader.loadGameRecordDirectly(2);
         } catch (const BinaryDatabaseError&) {
         }
+        // The whole-file walk must end with the index, whatever count the header claims.
+        try {
+            int64_t visited = 0;
+            reader.forEachRecord([&](const BinaryGameRecord&) { ++visited; }, nullptr, {}, 3);
+        } catch (const BinaryDatabaseError&) {
+        }
     } catch (const BinaryDatabaseError&) {
     } catch (const std::system_error&) {
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <limits>
 #include <system_error>
 
@@ -46,9 +47,10 @@ public:
 
     // Reads up to n bytes at offset; fewer only at the end of the file.
     size_t readAt(uint64_t offset, uint8_t* out, size_t n) const {
+        constexpr uint64_t kMaxOffset = uint64_t(std::numeric_limits<off_t>::max());
         size_t done = 0;
         while (done < n) {
-            if (offset + done > uint64_t(std::numeric_limits<off_t>::max())) break;
+            if (offset > kMaxOffset || done > kMaxOffset - offset) break;
             const ssize_t got = ::pread(fd_, out + done, n - done, off_t(offset + done));
             if (got < 0) {
                 if (errno == EINTR) continue;
@@ -69,9 +71,22 @@ BinaryDatabaseReader::BinaryDatabaseReader(std::filesystem::path url) : url_(std
     uint8_t bytes[BinaryDatabaseHeader::kBlockSize];
     const size_t n = f.readAt(0, bytes, sizeof bytes);
     header_ = BinaryDatabaseHeader::parse(std::span<const uint8_t>(bytes, n));
+    checkHeaderAgainstFile(header_, f.size());
+}
+
+void BinaryDatabaseReader::checkHeaderAgainstFile(const BinaryDatabaseHeader& header, uint64_t fileSize) {
     // Counts beyond the signed range cannot describe a real file.
     constexpr uint64_t kMaxSigned = uint64_t(std::numeric_limits<int64_t>::max());
-    if (header_.gameCount > kMaxSigned || header_.indexLength > kMaxSigned) throw BinaryDatabaseError::corruptedIndex();
+    if (header.gameCount > kMaxSigned || header.indexLength > kMaxSigned) throw BinaryDatabaseError::corruptedIndex();
+    if (header.gameCount == 0) return;
+    // The index never overlaps the header block.
+    if (header.indexOffset < BinaryDatabaseHeader::kBlockSize) throw BinaryDatabaseError::corruptedIndex();
+    // Every record that decodes takes at least the fixed fields and the smallest metadata block, so
+    // the index the file really holds bounds the count: a header may not claim more.
+    static const uint64_t kMinRecordSize = kFixedRecordSize + BinaryMetadataCoder::encode(GameMetadata{}).size();
+    const uint64_t available =
+        header.indexOffset >= fileSize ? 0 : std::min(header.indexLength, fileSize - header.indexOffset);
+    if (header.gameCount > available / kMinRecordSize) throw BinaryDatabaseError::unexpectedEOF();
 }
 
 void BinaryDatabaseReader::progressStep(int64_t position, FileLoadActivity* activity, const std::stop_token& stop) const {
@@ -207,6 +222,24 @@ std::vector<BinaryGameRecord> BinaryDatabaseReader::loadGameRecordsBatch(int64_t
     return records;
 }
 
+void BinaryDatabaseReader::forEachRecord(const std::function<void(const BinaryGameRecord&)>& visit,
+                                         FileLoadActivity* activity, std::stop_token stop, int64_t blockSize) {
+    const int64_t total = gameCount();
+    blockSize = std::max<int64_t>(blockSize, 1);
+    for (int64_t lower = 0; lower < total;) {
+        if (stop.stop_requested()) throw CancellationError();
+        const int64_t upper = lower + std::min(blockSize, total - lower);
+        const auto records = loadGameRecords(lower, upper, activity, stop);
+        for (const auto& record : records) {
+            if (stop.stop_requested()) throw CancellationError();
+            visit(record);
+        }
+        // An index that ends before the count has nothing more to give.
+        if (int64_t(records.size()) < upper - lower) return;
+        lower = upper;
+    }
+}
+
 BinaryGameRecord BinaryDatabaseReader::loadGameRecordDirectly(int64_t position) {
     auto batch = loadGameRecordsBatch(position, position + 1);
     if (batch.empty()) throw BinaryDatabaseError::corruptedIndex();
@@ -224,6 +257,7 @@ ChessGame BinaryDatabaseReader::loadGame(const BinaryGameRecord& record) {
                                           std::to_string(record.locator.length) + ", got " + std::to_string(prefix));
     // Only what the file holds is read, whatever the prefix claims.
     const uint64_t fileSize = f.size();
+    // The prefix was read, so the offset lies inside the file and offset + 4 cannot wrap.
     const uint64_t bodyStart = offset + 4;
     const uint64_t available = bodyStart >= fileSize ? 0 : fileSize - bodyStart;
     std::vector<uint8_t> body(static_cast<size_t>(std::min<uint64_t>(prefix, available)));

@@ -3,6 +3,7 @@
 // Every call opens and closes its own file handle. One reader serves one thread at a time.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stop_token>
 #include <vector>
 
@@ -18,8 +19,11 @@ public:
     // Databases with more games are read record by record instead of keeping the whole index.
     static constexpr int64_t lazyLoadingThreshold = 10'000;
 
-    // Reads and checks the header. Throws std::system_error or BinaryDatabaseError.
+    // Reads and checks the header, and its counts against the file: a game count the index
+    // cannot hold fails here (unexpectedEOF), as do counts beyond the signed range and an index
+    // inside the header block (corruptedIndex). Throws std::system_error or BinaryDatabaseError.
     explicit BinaryDatabaseReader(std::filesystem::path url);
+    static void checkHeaderAgainstFile(const BinaryDatabaseHeader& header, uint64_t fileSize);
 
     const std::filesystem::path& url() const { return url_; }
     const BinaryDatabaseHeader& header() const { return header_; }
@@ -36,6 +40,10 @@ public:
                                                        FileLoadActivity* activity = nullptr,
                                                        std::stop_token stop = {});
     BinaryGameRecord loadGameRecordDirectly(int64_t position);
+    // Every record in file order, `blockSize` records at a time; stops where the index ends.
+    // Throws the reader's errors and CancellationError once `stop` is requested.
+    void forEachRecord(const std::function<void(const BinaryGameRecord&)>& visit, FileLoadActivity* activity = nullptr,
+                       std::stop_token stop = {}, int64_t blockSize = 4096);
     // The whole game from its body in this reader's file (the record's path is not used).
     ChessGame loadGame(const BinaryGameRecord& record);
 

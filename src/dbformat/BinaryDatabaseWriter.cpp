@@ -19,6 +19,7 @@
 #include "dbformat/DbFormatLog.h"
 #include "dbformat/Fingerprinter.h"
 #include "dbformat/GameBodyCoder.h"
+#include "dbformat/WriteTemporary.h"
 
 namespace velmora {
 
@@ -48,19 +49,12 @@ struct PendingIndex {
 // One write: a temporary file in the target's folder, buffered writes with every result checked.
 class WriteSession {
 public:
-    explicit WriteSession(const std::filesystem::path& url) : url_(url) {
-        target_ = url;
-        std::error_code ec;
-        if (std::filesystem::is_symlink(target_, ec)) {
-            // Replace the file the link points at, as an in-place write would.
-            const auto resolved = std::filesystem::canonical(target_, ec);
-            if (!ec) target_ = resolved;
-        }
-        const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-        std::string pattern = (folder / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0) throwErrno("Cannot create a file in " + folder.string());
-        temp_ = pattern;
+    explicit WriteSession(const std::filesystem::path& url) : url_(url), target_(writeTarget(url)) {
+        // The target's folder may hold the remains of a write that was killed; they go first.
+        removeStaleWriteTemporaries(target_);
+        WriteTemporary temp = createWriteTemporary(target_);
+        fd_ = temp.fd;
+        temp_ = std::move(temp.path);
         buffer_.reserve(kBufferSize);
         append(std::vector<uint8_t>(BinaryDatabaseHeader::kBlockSize, 0));
     }
@@ -167,14 +161,12 @@ bool encodeGame(WriteSession& s, const ChessGame& game, uint64_t gameNumber, Pen
         log("Failed to encode/compress game " + std::to_string(gameNumber) + ": " + e.what());
         return false;
     }
-    if (body.size() > kMaxField)
-        throw RecordTooLargeError("Game " + std::to_string(gameNumber) + " is too large for a binary database (" +
-                                  std::to_string(body.size()) + " compressed bytes).");
+    const uint32_t length = checkedFieldLength(body.size(), "Game " + std::to_string(gameNumber));
     const std::vector<uint8_t> block = BinaryMetadataCoder::encode(metadata);
     index.entries.push_back(
-        IndexEntry{s.position(), uint32_t(body.size()), index.metadata.size(), block.size(), Fingerprinter::fingerprint(game)});
+        IndexEntry{s.position(), length, index.metadata.size(), block.size(), Fingerprinter::fingerprint(game)});
     index.metadata.insert(index.metadata.end(), block.begin(), block.end());
-    s.appendUInt32(uint32_t(body.size()));
+    s.appendUInt32(length);
     s.append(body);
     return true;
 }
@@ -190,13 +182,12 @@ std::vector<BinaryGameRecord> finish(WriteSession& s, PendingIndex& index, const
         if (j % 5000 == 0 && stop.stop_requested()) throw CancellationError();
         const IndexEntry& e = entries[j];
         const std::span<const uint8_t> block(index.metadata.data() + e.metadataStart, e.metadataLength);
-        if (block.size() > kMaxField)
-            throw RecordTooLargeError("The header of game " + std::to_string(j) + " is too large for a binary database.");
+        const uint32_t blockLength = checkedFieldLength(block.size(), "The header of game " + std::to_string(j));
         BinaryDataWriter w;
         w.writeUInt64(e.offset);
         w.writeUInt32(e.length);
         w.writeUInt32(uint32_t(uint64_t(e.fingerprint)));
-        w.writeUInt32(uint32_t(block.size()));
+        w.writeUInt32(blockLength);
         w.writeBytes(block.data(), block.size());
         s.append(w.data());
         // The records say what a reader of the file will see (whole-second dates, 32-bit ratings).
@@ -211,6 +202,13 @@ std::vector<BinaryGameRecord> finish(WriteSession& s, PendingIndex& index, const
 }
 
 }  // namespace
+
+uint32_t checkedFieldLength(uint64_t size, const std::string& what) {
+    if (size > kMaxField)
+        throw RecordTooLargeError(what + " is too large for a binary database (" + std::to_string(size) +
+                                  " bytes; a record holds less than 4 GiB).");
+    return uint32_t(size);
+}
 
 std::vector<BinaryGameRecord> BinaryDatabaseWriter::writeDatabase(const std::vector<ChessGame>& games,
                                                                   const std::filesystem::path& url,

@@ -6,12 +6,18 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 #include "chess/ChessGame.h"
 #include "dbformat/BinaryGameRecord.h"
 
 namespace velmora {
+
+// The value of a 32-bit length field (a compressed body, a metadata block) for `size` bytes. The
+// field cannot hold 4 GiB or more: such a record raises RecordTooLargeError, with `what` naming
+// it, and is never written with a cut length.
+uint32_t checkedFieldLength(uint64_t size, const std::string& what);
 
 class BinaryDatabaseWriter {
 public:

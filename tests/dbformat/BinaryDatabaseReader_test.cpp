@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -276,6 +278,82 @@ TEST_F(ReaderTest, CancellationAndProgress) {
     EXPECT_FALSE(activity.reportedIdle);
 }
 
+// A header may not claim more games than the file's index can hold: such a count is refused when
+// the file is opened, before anything loops over it or shows it as the total.
+TEST_F(ReaderTest, HeaderCountsAreCheckedAgainstTheFileWhenOpened) {
+    const auto games300 = local_ / "300.vmrdb";
+    BinaryDatabaseWriter().writeDatabase(sampleGames(300), games300);
+    const uint64_t indexOffset = u64At(games300, 16);
+    struct Case {
+        const char* name;
+        size_t at;
+        uint64_t value;
+        std::optional<Kind> error;  // nothing: opens
+    };
+    const Case cases[] = {
+        {"true count", 8, 300, std::nullopt},
+        {"count 0", 8, 0, std::nullopt},
+        {"count 2^63-1", 8, uint64_t(std::numeric_limits<int64_t>::max()), Kind::unexpectedEOF},
+        {"count 2^63", 8, uint64_t{1} << 63, Kind::corruptedIndex},
+        {"count 1,000,000", 8, 1'000'000, Kind::unexpectedEOF},
+        {"count 20,000", 8, 20'000, Kind::unexpectedEOF},
+        {"index inside the header", 16, 8, Kind::corruptedIndex},
+        {"index past the end", 16, indexOffset + (uint64_t{1} << 40), Kind::unexpectedEOF},
+        {"index length cut to a tenth", 24, (u64At(games300, 24)) / 10, Kind::unexpectedEOF},
+    };
+    const Bytes original = readFile(games300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b = original;
+        for (int i = 0; i < 8; ++i) b[c.at + size_t(i)] = uint8_t(c.value >> (8 * i));
+        const auto path = local_ / "patched.vmrdb";
+        writeFile(path, b);
+        if (!c.error) {
+            BinaryDatabaseReader r(path);
+            EXPECT_EQ(r.gameCount(), int64_t(c.value == 0 ? 0 : 300));
+            continue;
+        }
+        expectError(*c.error, [&] { BinaryDatabaseReader r(path); });
+    }
+
+    // Files that are not binary databases at all.
+    std::mt19937 rng(7);
+    Bytes noise(4096);
+    for (auto& byte : noise) byte = uint8_t(rng());
+    Bytes magicThenNoise = noise;
+    std::copy_n(original.begin(), 4, magicThenNoise.begin());
+    magicThenNoise[4] = 1;  // version 1
+    magicThenNoise[5] = 0;
+    const std::pair<const char*, Bytes> files[] = {{"0 bytes", {}}, {"random bytes", noise}, {"magic, then noise", magicThenNoise}};
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const auto path = local_ / "not-a-database.vmrdb";
+        writeFile(path, bytes);
+        EXPECT_THROW(BinaryDatabaseReader r(path), BinaryDatabaseError);
+    }
+}
+
+TEST_F(ReaderTest, ForEachRecordEndsWithTheIndexAndOnStop) {
+    // More games claimed than present, the index ending at a record boundary: every record once.
+    const auto boundary = copyOf(largePath(), "boundary.vmrdb");
+    patchU64(boundary, 8, 20'011);
+    BinaryDatabaseReader r(boundary);
+    int64_t visited = 0;
+    r.forEachRecord([&](const BinaryGameRecord& record) { EXPECT_EQ(record.locator.index, visited++); }, nullptr, {},
+                    7'000);
+    EXPECT_EQ(visited, 20'001);
+
+    std::stop_source stop;
+    visited = 0;
+    EXPECT_THROW(r.forEachRecord(
+                     [&](const BinaryGameRecord&) {
+                         if (++visited == 5'000) stop.request_stop();
+                     },
+                     nullptr, stop.get_token()),
+                 CancellationError);
+    EXPECT_EQ(visited, 5'000);
+}
+
 // Damaged files must fail with one of the reader's errors, never crash or allocate wildly.
 TEST_F(ReaderTest, HostileFilesFailCleanly) {
     const Bytes original = readFile(smallPath());
@@ -311,15 +389,19 @@ TEST_F(ReaderTest, HostileFilesFailCleanly) {
                 ++failures;
             }
         };
-        BinaryDatabaseReader r(path);
-        attempt([&] { r.loadIndex(); });
-        attempt([&] { r.loadGameRecordsBatch(0, 100); });
-        attempt([&] { r.loadGame(BinaryGameRecord{{}, smallRecords()[0].locator}); });
-        attempt([&] {
-            BinaryGameRecord far{{}, smallRecords()[0].locator};
-            far.locator.offset = uint64_t{1} << 50;
-            r.loadGame(far);
-        });
+        // Counts the file cannot hold fail when it is opened, the rest when they are read.
+        std::optional<BinaryDatabaseReader> r;
+        attempt([&] { r.emplace(path); });
+        if (r) {
+            attempt([&] { r->loadIndex(); });
+            attempt([&] { r->loadGameRecordsBatch(0, 100); });
+            attempt([&] { r->loadGame(BinaryGameRecord{{}, smallRecords()[0].locator}); });
+            attempt([&] {
+                BinaryGameRecord far{{}, smallRecords()[0].locator};
+                far.locator.offset = uint64_t{1} << 50;
+                r->loadGame(far);
+            });
+        }
         EXPECT_GE(failures, 1);
     }
 

@@ -3,9 +3,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
+#include <set>
 #include <system_error>
 
 #include "dbformat/BinaryDatabaseError.h"
@@ -14,6 +17,7 @@
 #include "dbformat/BinaryDatabaseWriter.h"
 #include "dbformat/DbFormatLog.h"
 #include "dbformat/Fingerprinter.h"
+#include "dbformat/WriteTemporary.h"
 #include "DbTestSupport.h"
 
 namespace velmora {
@@ -197,6 +201,79 @@ TEST(BinaryDatabaseWriter, WriteKilledHalfWayKeepsThePreviousFile) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(readFile(p), before);
     EXPECT_EQ(BinaryDatabaseReader(p).loadIndex().size(), 5u);
+}
+
+// The field of a record's length holds less than 4 GiB: a longer body or metadata block is
+// refused with an error, never written with a cut length.
+TEST(BinaryDatabaseWriter, LengthFieldsRefuseFourGiBOrMore) {
+    constexpr uint64_t kFourGiB = uint64_t{1} << 32;
+    EXPECT_EQ(checkedFieldLength(0, "Game 0"), 0u);
+    EXPECT_EQ(checkedFieldLength(kFourGiB - 1, "Game 0"), 0xFFFFFFFFu);
+    for (const uint64_t size : {kFourGiB, kFourGiB + 1, uint64_t{1} << 40, ~uint64_t{0}}) {
+        try {
+            checkedFieldLength(size, "Game 7");
+            ADD_FAILURE() << size << " accepted";
+        } catch (const RecordTooLargeError& e) {
+            EXPECT_NE(std::string(e.what()).find("Game 7 is too large"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Each write killed half-way leaves its hidden temporary file; the next write removes every one
+// that no writer holds once it is a minute old, and leaves the others.
+TEST(BinaryDatabaseWriter, TemporaryFilesOfKilledWritesAreRemovedByTheNextWrite) {
+    TempDir dir;
+    const auto p = dir / "games.vmrdb";
+    BinaryDatabaseWriter().writeDatabase(sampleGames(5), p);
+    for (int kill = 0; kill < 3; ++kill) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int n = 0;
+            BinaryDatabaseWriter().writeDatabaseStream(
+                [&]() -> std::optional<ChessGame> {
+                    if (n == 2500) ::kill(::getpid(), SIGKILL);
+                    return sampleGame(n++);
+                },
+                p);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    ASSERT_EQ(filesIn(dir.path()), 4u);
+
+    auto age = [](const std::filesystem::path& f, int seconds) {
+        const timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path() != p) age(entry.path(), 3600);
+    // Files that must stay: a temporary file a living writer holds, one just made, and look-alikes.
+    const WriteTemporary held = createWriteTemporary(p);
+    age(held.path, 3600);
+    const WriteTemporary fresh = createWriteTemporary(p);
+    ::close(fresh.fd);
+    const std::vector<std::filesystem::path> others = {dir / ".games.vmrdb.tmp-12345", dir / ".other.vmrdb.tmp-abcdef",
+                                                       dir / "games.vmrdb.tmp-abcdef"};
+    for (const auto& f : others) {
+        writeFile(f, Bytes(10, 1));
+        age(f, 3600);
+    }
+    std::filesystem::create_directory(dir / ".games.vmrdb.tmp-folder");
+
+    BinaryDatabaseWriter().writeDatabase(sampleGames(7), p);
+    EXPECT_EQ(BinaryDatabaseReader(p).gameCount(), 7);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.insert(entry.path().filename());
+    std::set<std::string> expected = {"games.vmrdb", std::filesystem::path(held.path).filename(),
+                                      std::filesystem::path(fresh.path).filename(), ".games.vmrdb.tmp-folder"};
+    for (const auto& f : others) expected.insert(f.filename());
+    EXPECT_EQ(left, expected);
+    ::close(held.fd);
+    age(held.path, 3600);
+    EXPECT_EQ(removeStaleWriteTemporaries(p), 1);
 }
 
 TEST(BinaryDatabaseWriter, FullDiskIsReportedAndKeepsThePreviousFile) {
