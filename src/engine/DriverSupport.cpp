@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
-#include <execinfo.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -42,19 +41,6 @@ std::optional<std::string> positionProblem(const ChessPosition& position) {
     if (position.board->isInCheck(notToMove))
         return std::string(notToMove == ChessColor::white ? "White" : "Black") + " is in check but not to move";
     return std::nullopt;
-}
-
-std::string callStackLines(int count) {
-    void* frames[32];
-    const int n = ::backtrace(frames, std::min(count + 1, 32));
-    char** symbols = ::backtrace_symbols(frames, n);
-    std::string text;
-    for (int i = 1; i < n; ++i) { // frame 0 is this function
-        if (!text.empty()) text += '\n';
-        text += symbols ? symbols[i] : "?";
-    }
-    free(symbols);
-    return text;
 }
 
 void DriverEvent::set() {

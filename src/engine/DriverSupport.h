@@ -33,9 +33,6 @@ double seconds(std::chrono::milliseconds duration);
 // in check); nothing when it may.
 std::optional<std::string> positionProblem(const ChessPosition& position);
 
-// The first lines of the current call stack, for the time-out reports.
-std::string callStackLines(int count);
-
 // A one-shot event: coroutines wait for it, set() wakes them all on the next loop turn.
 class DriverEvent {
 public:

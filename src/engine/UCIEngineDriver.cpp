@@ -232,7 +232,6 @@ QCoro::Task<void> UCIEngineDriver::handleHandshakeTimeout() {
     if (state_.kind() == UCIEngineState::Kind::error && !hasRunningProcess()) co_return;
     VLOG_ERROR(Cat::Engine, "[QUIT DEBUG] UCI handshake timed out (state=" + caseName(handshakeState_) +
                                 ", retries=" + std::to_string(handshakeRetries_) + ")");
-    VLOG_ERROR(Cat::Engine, "[QUIT DEBUG] Handshake timeout stack trace:\n" + driverdetail::callStackLines(10));
     if (handshakeRetries_ >= maxHandshakeRetries_) {
         VLOG_ERROR(Cat::Engine, "[QUIT DEBUG] Handshake gave up after " + std::to_string(maxHandshakeRetries_) +
                                     " retries, setting error state but NOT shutting down");
@@ -263,7 +262,6 @@ QCoro::Task<void> UCIEngineDriver::handleHandshakeTimeout() {
 QCoro::Task<void> UCIEngineDriver::handleReadyTimeout() {
     if (handshakeState_ == HandshakeState::complete || state_.kind() == UCIEngineState::Kind::analyzing) co_return;
     VLOG_ERROR(Cat::Engine, "[QUIT DEBUG] Engine ready timeout");
-    VLOG_ERROR(Cat::Engine, "[QUIT DEBUG] Ready timeout stack trace:\n" + driverdetail::callStackLines(10));
     VLOG_ERROR(Cat::Engine, "[QUIT DEBUG] Ready timeout - setting error state but NOT shutting down");
     const std::string name = currentConfig_ ? currentConfig_->displayName : "Unknown Engine";
     setState(UCIEngineState::error(

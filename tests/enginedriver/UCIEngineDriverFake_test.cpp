@@ -4,6 +4,7 @@
 #include "DriverTestSupport.h"
 #include "chess/ChessPosition.h"
 #include "engine/UCIEngineDriver.h"
+#include "platform/Log.h"
 
 namespace velmora::test {
 namespace {
@@ -83,7 +84,24 @@ TEST_F(FakeDriverTest, OverridesAreSentBetweenUciokAndIsready) {
                                                     "isready"}));
 }
 
+// Error-level messages written while a test runs.
+class ErrorLog {
+public:
+    ErrorLog() {
+        Log::setObserver([this](Log::Category, LogKind kind, const std::string& message) {
+            if (kind == LogKind::Error) messages.push_back(message);
+        });
+    }
+    ~ErrorLog() { Log::setObserver(nullptr); }
+    long count(const std::string& part) const {
+        return std::count_if(messages.begin(), messages.end(),
+                             [&](const std::string& m) { return m.find(part) != std::string::npos; });
+    }
+    std::vector<std::string> messages;
+};
+
 TEST_F(FakeDriverTest, NoUciokEndsInErrorAfterTheRetries) {
+    ErrorLog errors;
     run(driver.launch(fakeEngine("no-uciok")));
     ASSERT_TRUE(waitFor([&] { return driver.state().kind() == K::error; }, 200ms));
     EXPECT_EQ(driver.state().errorMessage(), "Handshake timed out after 10 attempts");
@@ -91,17 +109,24 @@ TEST_F(FakeDriverTest, NoUciokEndsInErrorAfterTheRetries) {
     EXPECT_EQ(driver.lastError()->kind(), UCIError::Kind::handshakeTimeout);
     EXPECT_TRUE(driver.hasRunningProcess()); // a time-out never ends the process
     EXPECT_TRUE(waitFor([&] { return count("uci") == 11; }));
+    // One line per time-out, no debugging stack traces.
+    EXPECT_EQ(errors.count("UCI handshake timed out"), 11);
+    EXPECT_EQ(errors.count("stack trace"), 0);
+    EXPECT_EQ(errors.messages.size(), 12u);
     // An errored driver launches again only after a shut-down.
     EXPECT_THROW(run(driver.launch(fakeEngine("obedient"))), UCIError);
 }
 
 TEST_F(FakeDriverTest, NoReadyokEndsInErrorNamingTheEngine) {
+    ErrorLog errors;
     run(driver.launch(fakeEngine("no-readyok")));
     ASSERT_TRUE(waitFor([&] { return driver.state().kind() == K::error; }, 50ms));
     EXPECT_NE(driver.state().errorMessage().find("Engine 'Fake no-readyok' is not responding to ready check"),
               std::string::npos);
     EXPECT_EQ(count("isready"), 1);
     EXPECT_TRUE(driver.hasRunningProcess());
+    EXPECT_EQ(errors.count("stack trace"), 0);
+    EXPECT_EQ(errors.count("Engine ready timeout"), 1);
 }
 
 TEST_F(FakeDriverTest, FatalStderrBeforeUciIsReportedNotThrown) {
