@@ -331,6 +331,7 @@ struct PendingGame {
     std::optional<ChessGame> record;
     int64_t fingerprint = 0;
     int64_t bytesRead = 0;
+    std::optional<std::string> skipReason;  // the reader refused the game (PartialGame::skipReason)
 };
 
 struct RunState {
@@ -458,6 +459,7 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
             games.clear();
             if (target)
                 b.converted = QtConcurrent::map(b.games, [clean, dedup, strategy](PendingGame& p) {
+                    if (p.game.skipReason) return;
                     p.record = PGNImportService::makeChessGame(p.game, clean);
                     if (p.record && dedup) p.fingerprint = Fingerprinter::fingerprint(*p.record, strategy);
                 });
@@ -466,6 +468,7 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
             b.converted.waitForFinished();
             for (auto& p : b.games) {
                 p.headers = std::move(p.game.headers);
+                p.skipReason = std::move(p.game.skipReason);
                 p.game = PartialGame{};
             }
             b.posted = true;
@@ -506,6 +509,12 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
                 } else if (hadRecord) {
                     ++skipped;
                     if (options.dedupLogEnabled) logLines.push_back(skippedGameLogLine(p.headers));
+                } else if (target && p.skipReason) {
+                    // Unreadable (over the size limits, or no game can start from its position).
+                    ++skipped;
+                    if (options.dedupLogEnabled)
+                        logLines.push_back(skippedGameLogLine(p.headers) + QStringLiteral(" | ") +
+                                           QString::fromStdString(*p.skipReason));
                 }
                 batchEvents.emplace_back(PGNImportEvent::GameParsed{p.index, std::move(p.headers)});
                 if (hadRecord && results[i]->inserted)
@@ -566,7 +575,7 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
         const double duration = elapsed();
         events->send(PGNImportEvent::Progress{parser->bytesRead(), totalBytes, parsed, saved});
         std::optional<QString> logFile;
-        if (options.dedupEnabled && options.dedupLogEnabled && skipped > 0) {
+        if (options.dedupLogEnabled && skipped > 0) {
             const QString folder = importLogFolder();
             if (!folder.isEmpty() && QDir().mkpath(folder)) {
                 const QString path = QDir(folder).filePath(skippedLogFileName(QDateTime::currentDateTimeUtc()));
