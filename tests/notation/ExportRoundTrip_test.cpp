@@ -137,6 +137,23 @@ TEST(ExportRoundTrip, TrickyFiles) {
     EXPECT_GT(checked, 900u);
 }
 
+// Tag values holding a backslash or a quote: read as meant, written escaped once, read back the same.
+TEST(ExportRoundTrip, TagEscapes) {
+    const std::string stored = "[Event \"the \\\"Open\\\"\"]\n[Site \"C:\\\\games\\\\new\"]\n[White \"W\"]\n"
+                               "[Black \"B\"]\n[Annotator \"ends in \\\\\"]\n\n1. e4 *";
+    const auto games = splitGames(stored, 2);
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].headers.at("Event"), "the \"Open\"");
+    EXPECT_EQ(games[0].headers.at("Site"), "C:\\games\\new");
+    EXPECT_EQ(games[0].headers.at("Annotator"), "ends in \\");
+    const std::string exported = PGNExporter::exportGame(recordOf(games[0]), false);
+    for (const char* line : {"[Event \"the \\\"Open\\\"\"]", "[Site \"C:\\\\games\\\\new\"]", "[Annotator \"ends in \\\\\"]"})
+        EXPECT_NE(exported.find(line), std::string::npos) << line << "\n" << exported;
+    const auto again = splitGames(exported, 2);
+    ASSERT_EQ(again.size(), 1u);
+    for (const char* name : {"Event", "Site", "Annotator"}) EXPECT_EQ(again[0].headers.at(name), games[0].headers.at(name)) << name;
+}
+
 TEST(ExportRoundTrip, MediumFiles) {
     std::size_t checked = 0;
     for (const char* name : {"masters-sample-10k.pgn", "lichess-user-3970.pgn"}) {
