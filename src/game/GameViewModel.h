@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -476,6 +477,9 @@ private:
 
     // A refresh of the book panes is queued and not yet run.
     bool bookRefreshQueued_ = false;
+    // Indexes of recently found lines (checked before use).
+    mutable std::array<size_t, 4> lineLookupHints_{};
+    mutable size_t nextLineLookupHint_ = 0;
     // Position copy for the king-safety and check trials; never observed.
     mutable ChessBoard trialBoard_;
 };

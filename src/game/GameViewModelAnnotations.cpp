@@ -127,16 +127,18 @@ void GameViewModel::updateCurrentAnnotations() {
                            [](unsigned char c) { return char(std::tolower(c)); });
             keyed[*k.annotationLabel + ":" + (*k.owner == PositionFeatures::Side::b ? "b" : "w") + ":" + square] = k;
         }
+    std::vector<const MotifInstance::KeySquare*> order;
+    order.reserve(keyed.size());
+    for (const auto& [key, k] : keyed) order.push_back(&k);
+    std::stable_sort(order.begin(), order.end(), [](const MotifInstance::KeySquare* a, const MotifInstance::KeySquare* b) {
+        if (const int c = naturalCompare(*a->annotationLabel, *b->annotationLabel)) return c < 0;
+        const bool aBlack = *a->owner == PositionFeatures::Side::b, bBlack = *b->owner == PositionFeatures::Side::b;
+        if (aBlack != bBlack) return aBlack;
+        return a->square < b->square;
+    });
     std::vector<MotifInstance::KeySquare> corresponding;
-    corresponding.reserve(keyed.size());
-    for (auto& [key, k] : keyed) corresponding.push_back(std::move(k));
-    std::stable_sort(corresponding.begin(), corresponding.end(),
-                     [](const MotifInstance::KeySquare& a, const MotifInstance::KeySquare& b) {
-                         if (const int c = naturalCompare(*a.annotationLabel, *b.annotationLabel)) return c < 0;
-                         const bool aBlack = *a.owner == PositionFeatures::Side::b, bBlack = *b.owner == PositionFeatures::Side::b;
-                         if (aBlack != bBlack) return aBlack;
-                         return a.square < b.square;
-                     });
+    corresponding.reserve(order.size());
+    for (const MotifInstance::KeySquare* k : order) corresponding.push_back(*k);
 
     // Arrows: the PGN's white and black arrows of the ply itself are not shown; duplicates once.
     std::vector<ArrowAnnotation> arrows;

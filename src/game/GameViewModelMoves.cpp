@@ -58,7 +58,7 @@ GameMoveProvider* GameViewModel::activeOpeningBookProvider() {
     return nullptr;
 }
 
-void GameViewModel::makeMove(ChessSquare from, ChessSquare to, std::optional<PieceType> promotionChoice,
+void GameViewModel::makeMove(ChessSquare from, ChessSquare to, std::optional<PieceType> choice,
                              bool promptPromotionIfNeeded) {
     const std::optional<ChessPiece> moving = board_.piece(from);
     if (!moving) return;
@@ -84,7 +84,9 @@ void GameViewModel::makeMove(ChessSquare from, ChessSquare to, std::optional<Pie
 
     // The promotion piece is settled before the move is compared with the game's moves.
     const bool promotion = piece.type == PieceType::pawn && to.rank == (piece.color == ChessColor::white ? 7 : 0);
+    std::optional<PieceType> promotionChoice;
     if (promotion) {
+        promotionChoice = choice;
         if (!promotionChoice) {
             const GameAppState* state = appState();
             if (state && !state->autoQueenPromotions() && promptPromotionIfNeeded) {
@@ -95,8 +97,6 @@ void GameViewModel::makeMove(ChessSquare from, ChessSquare to, std::optional<Pie
             promotionChoice = PieceType::queen;
         }
         setPendingPromotion(std::nullopt);
-    } else {
-        promotionChoice.reset();
     }
 
     // Follow the existing continuation.

@@ -1,5 +1,6 @@
 // Construction, the published state, and the lookups that find the line being followed.
 #include <algorithm>
+#include <utility>
 
 #include "game/GameViewModel.h"
 #include "game/LineView.h"
@@ -209,15 +210,21 @@ void GameViewModel::setBoardPiece(std::optional<ChessPiece> piece, ChessSquare s
 int GameViewModel::blackStartOffset() const { return sideToMoveFromInitialFEN() == ChessColor::black ? 1 : 0; }
 
 const GameViewModel::VariationLine* GameViewModel::findLine(const Uuid& id) const {
-    for (const auto& line : variations_)
-        if (line.id == id) return &line;
+    // The same few lines are looked up over and over (the active line and its parents); the
+    // remembered index is checked before it is trusted, so edits of the list never mislead it.
+    for (size_t hint : lineLookupHints_)
+        if (hint < variations_.size() && variations_[hint].id == id) return &variations_[hint];
+    for (size_t i = 0; i < variations_.size(); ++i)
+        if (variations_[i].id == id) {
+            lineLookupHints_[nextLineLookupHint_] = i;
+            nextLineLookupHint_ = (nextLineLookupHint_ + 1) % lineLookupHints_.size();
+            return &variations_[i];
+        }
     return nullptr;
 }
 
 GameViewModel::VariationLine* GameViewModel::findLine(const Uuid& id) {
-    for (auto& line : variations_)
-        if (line.id == id) return &line;
-    return nullptr;
+    return const_cast<VariationLine*>(std::as_const(*this).findLine(id));
 }
 
 std::optional<GameViewModel::VariationLine> GameViewModel::activeVariation() const {

@@ -21,6 +21,12 @@ protected:
         k.owner = owner;
         return k;
     }
+    static MotifInstance::KeySquare unlabelled(const char* square) {
+        MotifInstance::KeySquare k;
+        k.square = square;
+        k.owner = PositionFeatures::Side::w;
+        return k;
+    }
     std::vector<std::string> arrowSquares() const {
         std::vector<std::string> out;
         for (const auto& a : vm.arrows()) out.push_back(a.from.notation() + a.to.notation());
@@ -53,7 +59,7 @@ TEST_F(GameMarks, MergeRules) {
                          SquareIconAnnotation{sq("a2"), SquareIconAnnotation::Kind::numbers, std::string("1")}}}},
                    {{3, {key("e4", "10", PositionFeatures::Side::w), key("d4", "2", PositionFeatures::Side::w),
                          key("c4", "2", PositionFeatures::Side::b), key("h9", "1", PositionFeatures::Side::w),
-                         MotifInstance::KeySquare{"b4", PositionFeatures::Side::w}}}});
+                         unlabelled("b4")}}});
     vm.jumpTo(3);
     EXPECT_EQ(vm.arrows().size(), 2u);  // the same arrow once; another thickness is another arrow
     ASSERT_EQ(vm.squareHighlights().size(), 1u);

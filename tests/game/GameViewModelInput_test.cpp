@@ -199,7 +199,9 @@ TEST(GameInput, OverlayMoves) {
         EXPECT_EQ(vm.tryApplyOverlayMove(sq(c.from), sq(c.to)), c.accepted);
         EXPECT_EQ(vm.pendingPromotion().has_value(), c.pending);
         EXPECT_EQ(vm.currentPly(), c.ply);
-        if (c.ply) EXPECT_EQ(vm.board().piece(sq("a8"))->type, PieceType::queen);
+        if (c.ply) {
+            EXPECT_EQ(vm.board().piece(sq("a8"))->type, PieceType::queen);
+        }
     }
 }
 

@@ -105,7 +105,9 @@ std::pair<int, int> replayGames(const std::vector<std::string>& games, bool with
             EXPECT_EQ(vm.board().toFEN(), m.fen) << pgn.substr(0, 200) << " ply " << i + 1;
         }
         EXPECT_EQ(vm.currentPly(), int(moves.size()));
-        if (withAppState) EXPECT_EQ(sans(PGNPlayback::moves(app.scratch.pgn)), sans(moves));
+        if (withAppState) {
+            EXPECT_EQ(sans(PGNPlayback::moves(app.scratch.pgn)), sans(moves));
+        }
     }
     return {ran, blackStarts};
 }
