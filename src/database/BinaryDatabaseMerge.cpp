@@ -18,9 +18,12 @@
 #include "database/DatabaseService.h"
 #include "dbformat/BinaryDatabaseError.h"
 #include "dbformat/BinaryDatabaseHeader.h"
+#include "dbformat/BinaryDatabaseReader.h"
+#include "dbformat/BinaryDatabaseWriter.h"
 #include "dbformat/BinaryMetadataCoder.h"
 #include "dbformat/Fingerprinter.h"
 #include "dbformat/GameBodyCoder.h"
+#include "dbformat/WriteTemporary.h"
 #include "platform/Log.h"
 
 namespace velmora {
@@ -29,7 +32,6 @@ namespace {
 
 std::atomic<int64_t> gFailAfterBytes{-1};
 
-constexpr uint64_t kMaxField = std::numeric_limits<uint32_t>::max();
 constexpr size_t kBufferSize = size_t{1} << 20;
 
 [[noreturn]] void throwErrno(int code, const std::string& what) { throw std::system_error(code, std::generic_category(), what); }
@@ -101,9 +103,7 @@ struct RawRecord {
 
 std::vector<RawRecord> readRawIndex(const SourceFile& file, const BinaryDatabaseHeader& header, const std::stop_token& stop)
 {
-    if (header.gameCount > uint64_t(std::numeric_limits<int64_t>::max()) ||
-        header.indexLength > uint64_t(std::numeric_limits<int64_t>::max()))
-        throw BinaryDatabaseError::corruptedIndex();
+    BinaryDatabaseReader::checkHeaderAgainstFile(header, file.size());
     if (header.indexOffset > file.size() || header.indexLength > file.size() - header.indexOffset)
         throw BinaryDatabaseError::unexpectedEOF();
     const std::vector<uint8_t> index = file.read(header.indexOffset, size_t(header.indexLength));
@@ -130,18 +130,13 @@ std::vector<RawRecord> readRawIndex(const SourceFile& file, const BinaryDatabase
 // The new file: a temporary file beside the target, renamed over it only when complete.
 class MergeOutput {
 public:
-    explicit MergeOutput(const std::filesystem::path& target) : target_(target)
+    explicit MergeOutput(const std::filesystem::path& target) : target_(writeTarget(target))
     {
-        std::error_code ec;
-        if (std::filesystem::is_symlink(target_, ec)) {
-            const auto resolved = std::filesystem::canonical(target_, ec);
-            if (!ec) target_ = resolved;
-        }
-        const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-        std::string pattern = (folder / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0) throwErrno(errno, "Cannot create a file in " + folder.string());
-        temp_ = pattern;
+        // The remains of a write that was killed go before a new one starts.
+        removeStaleWriteTemporaries(target_);
+        WriteTemporary temp = createWriteTemporary(target_);
+        fd_ = temp.fd;
+        temp_ = std::move(temp.path);
         buffer_.reserve(kBufferSize);
         buffer_.assign(BinaryDatabaseHeader::kBlockSize, 0);
     }
@@ -231,10 +226,7 @@ OutEntry encodeGame(MergeOutput& out, const ChessGame& game)
 {
     const CompactGameData compact(game);
     std::vector<uint8_t> body = GameBodyCoder::encode(compact);
-    if (body.size() > kMaxField)
-        throw RecordTooLargeError("A game is too large for a binary database (" + std::to_string(body.size()) +
-                                  " compressed bytes).");
-    OutEntry e{out.position(), uint32_t(body.size()), uint32_t(uint64_t(Fingerprinter::fingerprint(game))),
+    OutEntry e{out.position(), checkedFieldLength(body.size(), "The game " + game.white + " - " + game.black), uint32_t(uint64_t(Fingerprinter::fingerprint(game))),
                BinaryMetadataCoder::encode(GameMetadata(game, compact.moveCount))};
     std::vector<uint8_t> prefix;
     putU32(prefix, e.length);
@@ -318,12 +310,16 @@ BinaryMergeResult mergeBinaryDatabase(const std::filesystem::path& path, const B
     std::vector<bool> listed(size_t(count), false);
     for (const auto& [id, r] : input.listedRecords)
         if (r >= 0 && r < count) listed[size_t(r)] = true;
+    for (const int64_t r : input.deletedRecords)
+        if (r >= 0 && r < count) listed[size_t(r)] = true;
     std::vector<size_t> appended;
     for (size_t i = 0; i < input.games.size(); ++i) {
         const ChessGame& g = input.games[i];
         const auto it = input.listedRecords.find(g.id);
-        if (it != input.listedRecords.end() && it->second >= 0 && it->second < count && gameAt[size_t(it->second)] < 0) {
-            gameAt[size_t(it->second)] = int64_t(i);
+        if (it != input.listedRecords.end() && it->second >= 0 && it->second < count) {
+            // The first game of a record stands for it; a second listing of the same record is
+            // the same game again, not a new one.
+            if (gameAt[size_t(it->second)] < 0) gameAt[size_t(it->second)] = int64_t(i);
             continue;
         }
         if (isHeaderOnly(g) && g.cachedPlyCount.value_or(0) > 0)
@@ -333,6 +329,7 @@ BinaryMergeResult mergeBinaryDatabase(const std::filesystem::path& path, const B
     }
 
     BinaryMergeResult result;
+    result.positionOfRecord.assign(size_t(count), -1);
     MergeOutput out(path);
     std::vector<OutEntry> entries;
     entries.reserve(size_t(count) + appended.size());
@@ -346,11 +343,13 @@ BinaryMergeResult mergeBinaryDatabase(const std::filesystem::path& path, const B
             }
             entries.push_back(copyRecord(out, *source, records[size_t(r)]));
             ++result.copied;
+            result.positionOfRecord[size_t(r)] = int64_t(entries.size()) - 1;
             continue;
         }
         bool copied = false;
         entries.push_back(mergeListedRecord(out, *source, records[size_t(r)], input.games[size_t(g)], copied));
         ++(copied ? result.copied : result.encoded);
+        result.positionOfRecord[size_t(r)] = int64_t(entries.size()) - 1;
         result.recordIndexById[input.games[size_t(g)].id] = int64_t(entries.size()) - 1;
     }
     for (size_t i : appended) {
@@ -363,12 +362,12 @@ BinaryMergeResult mergeBinaryDatabase(const std::filesystem::path& path, const B
     const uint64_t indexOffset = out.position();
     std::vector<uint8_t> block;
     for (const OutEntry& e : entries) {
-        if (e.metadata.size() > kMaxField) throw RecordTooLargeError("A game header is too large for a binary database.");
+        const uint32_t metadataLength = checkedFieldLength(e.metadata.size(), "A game header");
         block.clear();
         putU64(block, e.offset);
         putU32(block, e.length);
         putU32(block, e.fingerprint);
-        putU32(block, uint32_t(e.metadata.size()));
+        putU32(block, metadataLength);
         block.insert(block.end(), e.metadata.begin(), e.metadata.end());
         out.append(block);
     }
@@ -394,7 +393,8 @@ BinaryMergeInput binaryMergeInputFromStubIds(std::vector<ChessGame> games, const
         if (source.size() >= head.size()) {
             source.read(0, head.data(), head.size());
             const auto header = BinaryDatabaseHeader::parse(head);
-            const int64_t count = int64_t(std::min<uint64_t>(header.gameCount, uint64_t(std::numeric_limits<int32_t>::max())));
+            BinaryDatabaseReader::checkHeaderAgainstFile(header, source.size());
+            const int64_t count = int64_t(header.gameCount);
             std::unordered_map<Uuid, int64_t> all;
             all.reserve(size_t(count));
             for (int64_t r = 0; r < count; ++r) all.emplace(DatabaseService::stableBinaryStubId(databaseKey, r), r);

@@ -28,6 +28,8 @@ struct BinaryMergeInput {
     // False when the listed records are not known; deletions are then not applied (nothing is
     // dropped that the list does not hold).
     bool listedRecordsComplete = true;
+    // Record positions deleted while no game of the list stood for them.
+    std::vector<int64_t> deletedRecords;
 };
 
 struct BinaryMergeResult {
@@ -37,6 +39,8 @@ struct BinaryMergeResult {
     int64_t copied = 0;   // records taken over unchanged
     int64_t encoded = 0;  // edited or new games written from the list
     int64_t deleted = 0;  // listed records no longer in the list
+    // For every record of the old file, its position in the new one (-1: deleted).
+    std::vector<int64_t> positionOfRecord;
 };
 
 // A header-only game that did not come from this file: its moves are not in memory and cannot be

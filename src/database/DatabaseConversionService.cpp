@@ -59,32 +59,43 @@ void DatabaseConversionService::convertDatabase(const QString& sourcePath, Datab
     run(c);
 }
 
+void DatabaseConversionService::cancelConversion(const Uuid& id)
+{
+    if (auto it = stops_.find(id); it != stops_.end()) it->second.request_stop();
+}
+
 QCoro::Task<void> DatabaseConversionService::run(ActiveConversion c)
 {
     ConversionResult result{c.id, c.sourcePath, c.targetPath, c.targetFormat, false, {}};
+    const std::stop_token stop = stops_[c.id].get_token();
     try {
-        auto job = [converter = converter_, c] { converter(c.sourcePath, c.sourceFormat, c.targetPath, c.targetFormat); };
-        co_await runInBackground(std::move(job));
+        auto job = [converter = converter_, c, stop] {
+            converter(c.sourcePath, c.sourceFormat, c.targetPath, c.targetFormat, stop);
+        };
+        auto task = runInBackground(std::move(job));
+        co_await std::move(task);
         result.success = true;
         result.message = QStringLiteral("Conversion completed");
     } catch (const std::exception& e) {
         result.message = errorDescription(e);
     }
+    stops_.erase(c.id);
     std::erase_if(active_, [&](const ActiveConversion& a) { return a.id == c.id; });
     finished_.push_front(result);
     emit conversionsChanged();
 }
 
 void DatabaseConversionService::convertFiles(const QString& source, DatabaseFormat sourceFormat, const QString& target,
-                                             DatabaseFormat targetFormat)
+                                             DatabaseFormat targetFormat, std::stop_token stop)
 {
     std::vector<ChessGame> games = sourceFormat == DatabaseFormat::compactBinary
-                                       ? DatabaseService::loadGamesFromBinary(source, {})
-                                       : DatabaseService::parsePGNGames(source, false, false, nullptr, {});
+                                       ? DatabaseService::loadGamesFromBinary(source, stop)
+                                       : DatabaseService::parsePGNGames(source, false, false, nullptr, stop);
     if (targetFormat == DatabaseFormat::compactBinary) {
-        BinaryDatabaseWriter().writeDatabase(games, target.toStdString());
+        BinaryDatabaseWriter().writeDatabase(games, target.toStdString(), stop);
         return;
     }
+    if (stop.stop_requested()) throw CancellationError();
     QString error;
     if (!writeFileAtomically(target, QByteArray::fromStdString(PGNExporter::exportGames(games, true)), &error))
         throw DatabaseError::ioError(error);

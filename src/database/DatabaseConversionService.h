@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <stop_token>
 #include <vector>
 
 #ifndef Q_MOC_RUN
@@ -49,6 +50,8 @@ public:
 
     // Converts one file; never throws: refusals and failures land in finishedConversions().
     void convertDatabase(const QString& sourcePath, DatabaseFormat targetFormat, bool overwrite);
+    // Asks a running conversion to stop; it ends as a failed, cancelled conversion.
+    void cancelConversion(const Uuid& id);
 
     static DatabaseFormat detectFormat(const QString& path);
     // Same folder and base name; ".vmrdb" for the binary form, ".pgn" otherwise.
@@ -58,12 +61,13 @@ public:
     // Newest first.
     const std::deque<ConversionResult>& finishedConversions() const { return finished_; }
 
-    // The conversion itself, run off the GUI thread; throws on failure.
+    // The conversion itself, run off the GUI thread; throws on failure, CancellationError once
+    // `stop` is requested.
     using Converter = std::function<void(const QString& source, DatabaseFormat sourceFormat, const QString& target,
-                                         DatabaseFormat targetFormat)>;
+                                         DatabaseFormat targetFormat, std::stop_token stop)>;
     void setConverter(Converter converter) { converter_ = std::move(converter); }
     static void convertFiles(const QString& source, DatabaseFormat sourceFormat, const QString& target,
-                             DatabaseFormat targetFormat);
+                             DatabaseFormat targetFormat, std::stop_token stop = {});
 
 signals:
     void conversionsChanged();
@@ -72,6 +76,7 @@ private:
     QCoro::Task<void> run(ActiveConversion conversion);
 
     std::vector<ActiveConversion> active_;
+    std::map<Uuid, std::stop_source> stops_;
     std::deque<ConversionResult> finished_;
     Converter converter_;
 };

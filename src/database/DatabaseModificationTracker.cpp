@@ -80,6 +80,15 @@ void DatabaseModificationTracker::markDatabaseAsSaved(const ChessDatabase& datab
     postDatabaseNotification("databaseSaved", database);
 }
 
+void DatabaseModificationTracker::databaseMoved(const ChessDatabase& from, const ChessDatabase& to)
+{
+    const QString oldKey = trackerKey(from);
+    if (!modified_.erase(oldKey)) return;
+    logService(QStringLiteral("[ModificationTracker] Database moved: ") + from.filePath + QStringLiteral(" -> ") +
+               to.filePath);
+    markDatabaseAsModified(to);
+}
+
 bool DatabaseModificationTracker::isDatabaseModified(const ChessDatabase& database) const
 {
     return modified_.count(trackerKey(database)) != 0;

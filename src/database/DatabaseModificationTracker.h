@@ -54,6 +54,9 @@ public:
     void markDatabaseAsSaved(const ChessDatabase& database, const std::vector<ChessGame>& games = {});
     bool isDatabaseModified(const ChessDatabase& database) const;
     bool hasUnsavedChanges(const ChessDatabase& database) const override { return isDatabaseModified(database); }
+    // A modified database now known by another record (its file moved): the mark moves along,
+    // so the old record is no longer listed as unsaved and the new one is.
+    void databaseMoved(const ChessDatabase& from, const ChessDatabase& to) override;
     // The names of the modified databases, whole (a name may hold "|").
     QStringList getModifiedDatabaseNames() const;
 

@@ -10,6 +10,7 @@
 #include "database/BackgroundJob.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseService.h"
+#include "dbformat/WriteTemporary.h"
 #include "pgn/PGNExporter.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
@@ -53,12 +54,13 @@ void DatabaseSaving::setSourceProvider(SourceProvider provider) { gSourceProvide
 void DatabaseSaving::setBinarySavedHook(BinarySavedHook hook) { gBinarySavedHook = std::move(hook); }
 
 namespace {
-void applyBinarySave(const ChessDatabase& database, const BinaryMergeResult& merged)
+void applyBinarySave(const ChessDatabase& database, const BinaryMergeResult& merged, uint64_t generation)
 {
     if (gBinarySavedHook)
-        gBinarySavedHook(database, merged);
+        gBinarySavedHook(database, merged, generation);
     else
-        DatabaseService::shared().repointBinaryRecords(database, merged.recordIndexById);
+        DatabaseService::shared().repointBinaryRecords(database, merged.recordIndexById, merged.positionOfRecord,
+                                                       generation);
 }
 }  // namespace
 
@@ -67,9 +69,16 @@ DatabaseSaveSource DatabaseSaving::captureSource(const ChessDatabase& database)
     if (gSourceProvider) return gSourceProvider(database);
     DatabaseService& service = DatabaseService::shared();
     DatabaseSaveSource source;
-    source.games = service.snapshotGames(database);
     source.listLoaded = service.holdsWholeList(database);
-    if (isBinaryDatabase(database)) source.listedBinaryRecords = service.binaryListedRecords(database);
+    if (!isBinaryDatabase(database)) {
+        source.games = service.snapshotGames(database);
+        return source;
+    }
+    DatabaseService::BinarySaveSource binary = service.binarySaveSource(database);
+    source.games = std::move(binary.games);
+    source.listedBinaryRecords = std::move(binary.recordOf);
+    source.deletedBinaryRecords = std::move(binary.deletedRecords);
+    source.generation = binary.generation;
     return source;
 }
 
@@ -92,7 +101,8 @@ QCoro::Task<void> DatabaseSaving::saveDatabaseToDisk(ChessDatabase database)
     // A list the user emptied is saved empty; only a list never loaded is read back from the file.
     // A binary list that listed records is never empty by accident: the merge keeps the rest.
     const bool neverListed = !binary ? !source.listLoaded
-                                     : (!source.listedBinaryRecords || source.listedBinaryRecords->empty());
+                                     : (!source.listedBinaryRecords || source.listedBinaryRecords->empty()) &&
+                                           source.deletedBinaryRecords.empty();
     if (source.games.empty() && neverListed) {
         logService(QStringLiteral("[DatabaseService] In-memory cache empty, forcing reparse from disk"));
         source.games = co_await DatabaseService::shared().reparseFromDisk(database);
@@ -115,6 +125,7 @@ QCoro::Task<void> DatabaseSaving::saveDatabaseToDisk(ChessDatabase database)
     if (binary) {
         const QString key = DatabaseService::shared().key(database);
         // Captured through a shared pointer: the job may be copied, and the frame keeps it simple.
+        const uint64_t generation = source.generation;
         auto pending = std::make_shared<DatabaseSaveSource>(std::move(source));
         auto job = [path, key, pending] {
             BinaryMergeInput input;
@@ -124,10 +135,11 @@ QCoro::Task<void> DatabaseSaving::saveDatabaseToDisk(ChessDatabase database)
             } else {
                 input = binaryMergeInputFromStubIds(std::move(pending->games), path.toStdString(), key);
             }
+            input.deletedRecords = std::move(pending->deletedBinaryRecords);
             return mergeBinaryDatabase(path.toStdString(), input);
         };
         const BinaryMergeResult merged = co_await runInBackground(std::move(job));
-        applyBinarySave(database, merged);
+        applyBinarySave(database, merged, generation);
         logService(QStringLiteral("[DatabaseService] Successfully saved ") + QString::number(count) +
                    QStringLiteral(" games to binary database ") + path);
         co_return;
@@ -138,6 +150,8 @@ QCoro::Task<void> DatabaseSaving::saveDatabaseToDisk(ChessDatabase database)
     const bool keepFileGames = !source.listLoaded && !source.games.empty();
     auto games = std::make_shared<std::vector<ChessGame>>(std::move(source.games));
     auto write = [path, games, keepFileGames] {
+        // A save that was killed left its hidden temporary file behind; it goes now.
+        removeStaleWriteTemporaries(path.toStdString());
         if (keepFileGames && QFileInfo::exists(path)) {
             std::vector<ChessGame> all = DatabaseService::parsePGNGames(path, false, false, nullptr, {});
             all.insert(all.end(), games->begin(), games->end());

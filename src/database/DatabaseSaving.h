@@ -45,9 +45,12 @@ struct DatabaseSaveSource {
     // True when the list holds the whole database: loaded from the file or replaced as a whole
     // (as opposed to a list never loaded, which holds at most the games added since opening).
     bool listLoaded = false;
-    // For binary databases: every record listed from the file, stub id -> position; nothing when
+    // For binary databases: the record each game stands for, stub id -> position; nothing when
     // the service cannot say (the stub ids of the list are then matched against the file).
     std::optional<std::unordered_map<Uuid, int64_t>> listedBinaryRecords;
+    // For binary databases: the records deleted in memory, and the list's generation when taken.
+    std::vector<int64_t> deletedBinaryRecords;
+    uint64_t generation = 0;
 };
 
 namespace DatabaseSaving {
@@ -59,8 +62,8 @@ void setSourceProvider(SourceProvider provider);
 DatabaseSaveSource captureSource(const ChessDatabase& database);
 
 // Called on the GUI thread after a binary merge succeeded, so the service can point its stubs at
-// their new positions.
-using BinarySavedHook = std::function<void(const ChessDatabase&, const BinaryMergeResult&)>;
+// their new positions; the generation is the one the save's source was taken at.
+using BinarySavedHook = std::function<void(const ChessDatabase&, const BinaryMergeResult&, uint64_t generation)>;
 void setBinarySavedHook(BinarySavedHook hook);
 
 // The text of the refusal to save a database whose games were never loaded.

@@ -10,6 +10,7 @@
 
 #include <xxhash.h>
 
+#include "chess/GameMetadata.h"
 #include "database/DatabaseBackupService.h"
 #include "database/DatabaseModificationTracker.h"
 #include "dbformat/Fingerprinter.h"
@@ -23,6 +24,10 @@ class DatabaseService::InMemoryModificationState : public DatabaseModificationTr
 public:
     void markDatabaseAsModified(const ChessDatabase& database) override { modified_.insert(ident(database)); }
     bool hasUnsavedChanges(const ChessDatabase& database) const override { return modified_.count(ident(database)) != 0; }
+    void databaseMoved(const ChessDatabase& from, const ChessDatabase& to) override
+    {
+        if (modified_.erase(ident(from))) modified_.insert(ident(to));
+    }
 
 private:
     static QString ident(const ChessDatabase& db) { return db.name + QLatin1Char('|') + db.filePath; }
@@ -62,6 +67,7 @@ void DatabaseService::resetForTesting()
     pgnStableIdCache_.clear();
     stubFingerprintsByDatabase_.clear();
     wholeLists_.clear();
+    binaryChanges_.clear();
     for (auto& [k, g] : generation_) ++g;  // results of loads still running are dropped
     ownTracker_ = std::make_unique<InMemoryModificationState>();
     tracker_ = ownTracker_.get();
@@ -170,6 +176,28 @@ uint64_t DatabaseService::generation(const QString& key) const
     return it == generation_.end() ? 0 : it->second;
 }
 
+void DatabaseService::moveDatabaseStores(const QString& from, const QString& to)
+{
+    if (from == to) return;
+    auto move = [&](auto& map) {
+        auto it = map.find(from);
+        if (it == map.end()) return;
+        map.insert_or_assign(to, std::move(it->second));
+        map.erase(it);
+    };
+    move(gamesByDatabase_);
+    move(fingerprintsByDatabase_);
+    move(binaryIndexMapByDatabase_);
+    move(stableIdToBinaryIndexMapByDatabase_);
+    move(stubFingerprintsByDatabase_);
+    move(binaryChanges_);
+    if (wholeLists_.erase(from)) wholeLists_.insert(to);
+    pgnStableIdCache_.erase(from);
+    pgnStableIdCache_.erase(to);
+    bumpGeneration(from);
+    bumpGeneration(to);
+}
+
 // ---- registry and cached games -----------------------------------------------------------------
 
 std::vector<ChessGame> DatabaseService::games(const ChessDatabase& database)
@@ -233,6 +261,12 @@ bool DatabaseService::hasUnsavedChanges(const ChessDatabase& database) const
 
 namespace {
 
+// Whether two versions of a game would be stored alike (the moves follow from the text).
+bool sameStoredGame(const ChessGame& a, const ChessGame& b)
+{
+    return a.pgn == b.pgn && a.cachedPlyCount == b.cachedPlyCount && GameMetadata(a, 0) == GameMetadata(b, 0);
+}
+
 void postGameNotification(const char* name, const QVariantMap& payload)
 {
     // Readers differ on where they look, so the payload travels in both places.
@@ -264,6 +298,7 @@ void DatabaseService::saveGame(const ChessGame& game, const ChessDatabase& datab
     games_[g.id] = g;
     stableIdToUuidMap_[stableId(g.id)] = g.id;
     listFor(k).push_back(g);
+    noteBinaryEdit(k, g.id);
     bumpGeneration(k);
     pgnStableIdCache_.erase(k);
     markModified(database);
@@ -277,6 +312,7 @@ void DatabaseService::saveGame(const ChessGame& game)
     const ChessDatabase first = databases_.front();
     const QString k = key(first);
     listFor(k).push_back(game);
+    noteBinaryEdit(k, game.id);
     bumpGeneration(k);
     pgnStableIdCache_.erase(k);
     // The list changed, so the database holds unsaved changes like after any other add.
@@ -296,9 +332,11 @@ void DatabaseService::updateGameInMemory(const ChessGame& game, const ChessDatab
     if (sameId != list.end()) {
         *sameId = game;
         registerGame(game);
+        noteBinaryEdit(k, game.id);
     } else if (list.empty()) {
         list.push_back(game);
         registerGame(game);
+        noteBinaryEdit(k, game.id);
     } else {
         const int64_t fp = recordFingerprint(k, binary, game);
         auto same = std::find_if(list.begin(), list.end(),
@@ -311,12 +349,14 @@ void DatabaseService::updateGameInMemory(const ChessGame& game, const ChessDatab
             games_.erase(game.id);
             stableIdToUuidMap_.erase(stableId(game.id));
             registerGame(row);
+            noteBinaryEdit(k, existing);
             VLOG_DEBUG(Log::Category::Service,
                        "[DatabaseService] Replaced existing same-game row during in-memory update instead of "
                        "appending duplicate. db=" + database.name);
         } else {
             list.push_back(game);
             registerGame(game);
+            noteBinaryEdit(k, game.id);
         }
     }
     bumpGeneration(k);
@@ -332,6 +372,24 @@ void DatabaseService::updateGameInMemory(const ChessGame& game, const ChessDatab
 void DatabaseService::replaceGames(const ChessDatabase& database, const std::vector<ChessGame>& games)
 {
     const QString k = key(database);
+    if (isBinaryDatabase(database)) {
+        // Against the list it replaces: games gone are deletions, games that differ are edits.
+        std::unordered_map<Uuid, const ChessGame*> incoming;
+        for (const auto& g : games) incoming.emplace(g.id, &g);
+        std::vector<Uuid> removed;
+        std::unordered_set<Uuid> before;
+        for (const auto& old : listFor(k)) {
+            before.insert(old.id);
+            const auto it = incoming.find(old.id);
+            if (it == incoming.end())
+                removed.push_back(old.id);
+            else if (!sameStoredGame(old, *it->second))
+                noteBinaryEdit(k, old.id);
+        }
+        for (const auto& g : games)
+            if (!before.count(g.id)) noteBinaryEdit(k, g.id);
+        noteBinaryRemovals(k, removed);
+    }
     gamesByDatabase_[k] = games;
     wholeLists_.insert(k);
     for (const auto& g : games) games_[g.id] = g;
@@ -350,6 +408,7 @@ void DatabaseService::deleteGame(const Uuid& gameId, const ChessDatabase& databa
         games_.erase(it);
     }
     stableIdToUuidMap_.erase(stableId(gameId));
+    noteBinaryRemovals(k, {gameId});
     if (auto it = gamesByDatabase_.find(k); it != gamesByDatabase_.end()) {
         std::erase_if(it->second, [&](const ChessGame& g) { return g.id == gameId; });
         bumpGeneration(k);

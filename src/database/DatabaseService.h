@@ -41,6 +41,8 @@ public:
     virtual ~DatabaseModificationTracking() = default;
     virtual void markDatabaseAsModified(const ChessDatabase& database) = 0;
     virtual bool hasUnsavedChanges(const ChessDatabase& database) const = 0;
+    // The database is now known by another record (its file moved): its mark goes along.
+    virtual void databaseMoved(const ChessDatabase& from, const ChessDatabase& to) = 0;
 };
 
 class DatabaseService : public QObject {
@@ -142,16 +144,31 @@ public:
     QCoro::Task<ImportCounts> importDatabaseReplacing(ChessDatabase database, QString path);
     // The value a fingerprint takes in the database's set: binary indexes keep the low 32 bits.
     static int64_t setFingerprint(const ChessDatabase& database, int64_t fingerprint);
+    // What a replacing import compares of a source game: its player-date key and fingerprint.
+    struct ImportKey {
+        int64_t playerDate = 0;
+        int64_t fingerprint = 0;
+    };
 
     // ---- saving and creation -------------------------------------------------------------------
     // Writes the database's games to its file (binary databases merged with their file).
     QCoro::Task<void> saveDatabaseToDisk(ChessDatabase database);
     // True once the list holds the whole file: loaded from it, or replaced as a whole.
     bool holdsWholeList(const ChessDatabase& database);
-    // Every record of a binary file the list has held since it was listed: stub id -> position.
-    std::unordered_map<Uuid, int64_t> binaryListedRecords(const ChessDatabase& database);
-    // After a binary save: the list's games at their positions in the new file.
-    void repointBinaryRecords(const ChessDatabase& database, const std::unordered_map<Uuid, int64_t>& positions);
+    // What a save of a binary database writes besides its file's untouched records: the games of
+    // the list and the edited games of earlier windows, the record each stands for, the records
+    // deleted in any window, and the list's generation (see repointBinaryRecords).
+    struct BinarySaveSource {
+        std::vector<ChessGame> games;
+        std::unordered_map<Uuid, int64_t> recordOf;
+        std::vector<int64_t> deletedRecords;
+        uint64_t generation = 0;
+    };
+    BinarySaveSource binarySaveSource(const ChessDatabase& database);
+    // After a binary save: the list's games at their positions in the new file. Changes made
+    // since the save took its source (another generation) are kept, moved to the new positions.
+    void repointBinaryRecords(const ChessDatabase& database, const std::unordered_map<Uuid, int64_t>& positions,
+                              const std::vector<int64_t>& positionOfRecord, uint64_t savedGeneration);
     // Registers an empty PGN database named `name` in the databases folder; no file is written.
     // An already registered database of that file is returned as it is.
     ChessDatabase createDatabase(const QString& name);
@@ -188,17 +205,32 @@ private:
     std::vector<ChessGame>& listFor(const QString& key) { return gamesByDatabase_[key]; }
     void bumpGeneration(const QString& key) { ++generation_[key]; }
     uint64_t generation(const QString& key) const;
+    // Every per-database store of `from` goes to `to` (a database whose file moved).
+    void moveDatabaseStores(const QString& from, const QString& to);
+    // The game of that id as the service holds it now: in the list, or an edit held aside.
+    ChessGame* heldBinaryGame(const QString& key, const Uuid& id);
+    // Unsaved changes of a binary list: which games were edited, which records deleted.
+    void noteBinaryEdit(const QString& key, const Uuid& id);
+    void noteBinaryRemovals(const QString& key, const std::vector<Uuid>& ids);
+    // Before a binary list is replaced: its edited games go aside, its added games are returned.
+    std::vector<ChessGame> holdBinaryChangesAside(const QString& key);
+    // A listing of file records with the unsaved changes applied: deleted records left out,
+    // edited ones shown as edited.
+    void applyBinaryChanges(const QString& key, BinaryStubListing& listing);
     int64_t recordFingerprint(const QString& key, bool binary, const ChessGame& game) const;
     std::set<int64_t> fingerprintSetOf(const QString& key, bool binary, const std::vector<ChessGame>& games) const;
     ChessGame gameForInsertion(const ChessGame& game, const QString& databaseKey) const;
-    void storeBinaryListing(const QString& key, BinaryStubListing&& listing, bool replace);
+    // Stores a listing of file records; returns how many games it put into the list (at the front
+    // when it replaces the list, at the end when it adds to it).
+    size_t storeBinaryListing(const QString& key, BinaryStubListing&& listing, bool replace);
     std::optional<ChessDatabase> firstDatabaseNamed(const QString& name) const;
     std::optional<ChessDatabase> findByResolvedPath(const QString& resolvedPath) const;
     ChessDatabase createImportedDatabase();
 
+    struct ImportTarget;
     struct ImportBatchStats;
     ImportBatchStats processImportBatch(const std::vector<ChessGame>& sourceGames,
-                                        const std::unordered_map<int64_t, std::vector<ChessGame>>& existingByPlayerDate,
+                                        const std::vector<ImportKey>& sourceKeys, const ImportTarget& target,
                                         const QString& key, bool binary);
 
     std::unordered_map<Uuid, ChessGame> games_;
@@ -213,6 +245,15 @@ private:
     std::unordered_map<QString, std::unordered_map<Uuid, int64_t>> stubFingerprintsByDatabase_;
     // Keys whose list holds the whole file (see holdsWholeList).
     std::unordered_set<QString> wholeLists_;
+    // Unsaved changes of a binary database that must outlive the list showing them, until the
+    // next save: a new window replaces the list, but not what the user did in the last one.
+    struct BinaryChanges {
+        std::unordered_set<Uuid> edited;                   // games of the list changed in memory
+        std::unordered_map<int64_t, ChessGame> heldAside;  // record -> its edited game, not listed now
+        std::unordered_set<int64_t> deleted;               // records deleted
+        bool empty() const { return edited.empty() && heldAside.empty() && deleted.empty(); }
+    };
+    std::unordered_map<QString, BinaryChanges> binaryChanges_;
     // Bumped by every write of a database's list, so a late background result can tell.
     std::unordered_map<QString, uint64_t> generation_;
 

@@ -55,10 +55,109 @@ void addRecords(const QString& key, const std::vector<BinaryGameRecord>& records
     }
 }
 
+bool isHeaderOnly(const ChessGame& g) { return g.pgn.empty() && g.moves.empty(); }
+
+const std::unordered_map<Uuid, int64_t> kNoRecords;
+
 }  // namespace
 
-void DatabaseService::storeBinaryListing(const QString& key, BinaryStubListing&& listing, bool replace)
+void DatabaseService::noteBinaryEdit(const QString& key, const Uuid& id)
 {
+    if (isBinaryDatabasePath(key)) binaryChanges_[key].edited.insert(id);
+}
+
+void DatabaseService::noteBinaryRemovals(const QString& key, const std::vector<Uuid>& ids)
+{
+    if (!isBinaryDatabasePath(key) || ids.empty()) return;
+    BinaryChanges& changes = binaryChanges_[key];
+    const auto map = binaryIndexMapByDatabase_.find(key);
+    for (const Uuid& id : ids) {
+        changes.edited.erase(id);
+        if (map != binaryIndexMapByDatabase_.end())
+            if (const auto it = map->second.find(id); it != map->second.end()) changes.deleted.insert(it->second);
+        for (auto held = changes.heldAside.begin(); held != changes.heldAside.end(); ++held) {
+            if (held->second.id != id) continue;
+            changes.deleted.insert(held->first);
+            changes.heldAside.erase(held);
+            break;
+        }
+    }
+}
+
+std::vector<ChessGame> DatabaseService::holdBinaryChangesAside(const QString& key)
+{
+    std::vector<ChessGame> added;
+    const auto list = gamesByDatabase_.find(key);
+    if (list == gamesByDatabase_.end() || list->second.empty()) return added;
+    const auto mapped = binaryIndexMapByDatabase_.find(key);
+    const auto& recordOf = mapped == binaryIndexMapByDatabase_.end() ? kNoRecords : mapped->second;
+    const auto changes = binaryChanges_.find(key);
+    for (auto& g : list->second) {
+        const auto r = recordOf.find(g.id);
+        if (r == recordOf.end()) {
+            added.push_back(std::move(g));  // never came from the file: it stays in every list
+            continue;
+        }
+        if (changes != binaryChanges_.end() && changes->second.edited.count(g.id))
+            changes->second.heldAside.insert_or_assign(r->second, std::move(g));
+    }
+    return added;
+}
+
+void DatabaseService::applyBinaryChanges(const QString& key, BinaryStubListing& listing)
+{
+    const auto found = binaryChanges_.find(key);
+    if (found == binaryChanges_.end() || (found->second.heldAside.empty() && found->second.deleted.empty())) return;
+    BinaryChanges& changes = found->second;
+    std::vector<ChessGame> shown;
+    shown.reserve(listing.stubs.size());
+    for (auto& stub : listing.stubs) {
+        const auto r = listing.stubIdToIndex.find(stub.id);
+        if (r == listing.stubIdToIndex.end()) {
+            shown.push_back(std::move(stub));
+            continue;
+        }
+        const int64_t record = r->second;
+        if (changes.deleted.count(record)) {
+            listing.stableIdToIndex.erase(stableId(stub.id));
+            listing.stubIdToIndex.erase(r);
+            continue;
+        }
+        const auto held = changes.heldAside.find(record);
+        if (held == changes.heldAside.end()) {
+            shown.push_back(std::move(stub));
+            continue;
+        }
+        // The record's edited game takes the stub's place, under the id it was edited with.
+        ChessGame edited = std::move(held->second);
+        changes.heldAside.erase(held);
+        if (edited.id != stub.id) {
+            listing.stableIdToIndex.erase(stableId(stub.id));
+            listing.stubIdToIndex.erase(r);
+            listing.stubIdToIndex[edited.id] = record;
+            listing.stableIdToIndex[stableId(edited.id)] = record;
+            listing.stableIdToStubId.emplace_back(stableId(edited.id), edited.id);
+            if (const auto fp = listing.stubFingerprints.find(stub.id); fp != listing.stubFingerprints.end())
+                listing.stubFingerprints[edited.id] = fp->second;
+        }
+        shown.push_back(std::move(edited));
+    }
+    listing.stubs = std::move(shown);
+    listing.fingerprints.clear();
+    for (const auto& g : listing.stubs) {
+        const auto fp = listing.stubFingerprints.find(g.id);
+        listing.fingerprints.insert(isHeaderOnly(g) && fp != listing.stubFingerprints.end()
+                                        ? fp->second
+                                        : recordFingerprint(key, true, g));
+    }
+}
+
+size_t DatabaseService::storeBinaryListing(const QString& key, BinaryStubListing&& listing, bool replace)
+{
+    // A list about to be replaced may hold unsaved work: edits go aside, additions stay listed.
+    std::vector<ChessGame> added = replace ? holdBinaryChangesAside(key) : std::vector<ChessGame>{};
+    applyBinaryChanges(key, listing);
+    const size_t shown = listing.stubs.size();
     for (const auto& [sid, uuid] : listing.stableIdToStubId) stableIdToUuidMap_[sid] = uuid;
     auto& byStub = binaryIndexMapByDatabase_[key];
     auto& byStable = stableIdToBinaryIndexMapByDatabase_[key];
@@ -77,8 +176,17 @@ void DatabaseService::storeBinaryListing(const QString& key, BinaryStubListing&&
         fingerprintsByDatabase_[key].merge(listing.fingerprints);
     }
     for (const auto& [id, fp] : listing.stubFingerprints) stubFps[id] = fp;
+    if (!added.empty()) {
+        auto& list = gamesByDatabase_[key];
+        auto& fps = fingerprintsByDatabase_[key];
+        for (auto& g : added) {
+            fps.insert(recordFingerprint(key, true, g));
+            list.push_back(std::move(g));
+        }
+    }
     bumpGeneration(key);
     pgnStableIdCache_.erase(key);
+    return shown;
 }
 
 QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromBinaryStubs(QString path,
@@ -113,6 +221,17 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromBinaryStubs(QS
     co_return stored;
 }
 
+namespace {
+
+// The end of a range of at most `limit` records from `start` in a file of `total` records,
+// without ever forming start + limit (a hostile count must not overflow it).
+int64_t rangeEnd(int64_t start, int64_t limit, int64_t total)
+{
+    return start + std::min(limit, total - start);
+}
+
+}  // namespace
+
 QCoro::Task<DatabaseService::StubWindow> DatabaseService::loadBinaryGameStubsWindow(ChessDatabase database,
                                                                                      int64_t offset, int64_t limit)
 {
@@ -127,21 +246,21 @@ QCoro::Task<DatabaseService::StubWindow> DatabaseService::loadBinaryGameStubsWin
         if (total == 0) return out;
         const int64_t effective = std::clamp<int64_t>(limit, 1, 100'000);
         const int64_t start = std::clamp<int64_t>(offset, 0, total - 1);
-        const int64_t end = std::min(start + effective, total);
         out->start = start;
-        addRecords(k, reader.loadGameRecords(start, end), start, nullptr, {}, *out);
+        addRecords(k, reader.loadGameRecords(start, rangeEnd(start, effective, total)), start, nullptr, {}, *out);
         return out;
     };
     auto task_job2 = runInBackground(std::move(job2));
     auto listing = co_await std::move(task_job2);
     StubWindow window;
     window.totalCount = listing->totalCount;
-    window.start = listing->start;
-    window.games = listing->stubs;
-    window.end = listing->start + int64_t(listing->stubs.size());
-    if (listing->totalCount == 0) window.start = window.end = 0;
+    window.start = listing->totalCount == 0 ? 0 : listing->start;
+    // The records the window covers, also when some of them were deleted in memory.
+    window.end = window.start + int64_t(listing->stubs.size());
     stubFingerprintsByDatabase_[k].clear();
-    storeBinaryListing(k, std::move(*listing), true);
+    const size_t shown = storeBinaryListing(k, std::move(*listing), true);
+    const auto& list = gamesByDatabase_[k];
+    window.games.assign(list.begin(), list.begin() + ptrdiff_t(shown));
     co_return window;
 }
 
@@ -160,7 +279,7 @@ QCoro::Task<DatabaseService::StubBatch> DatabaseService::appendBinaryGameStubs(C
         const int64_t start = std::clamp<int64_t>(offset, 0, total);
         out->start = start;
         if (start >= total) return out;
-        const int64_t end = std::min(start + std::clamp<int64_t>(limit, 1, 100'000), total);
+        const int64_t end = rangeEnd(start, std::clamp<int64_t>(limit, 1, 100'000), total);
         addRecords(k, reader.loadGameRecords(start, end), start, nullptr, {}, *out);
         return out;
     };
@@ -168,9 +287,12 @@ QCoro::Task<DatabaseService::StubBatch> DatabaseService::appendBinaryGameStubs(C
     auto listing = co_await std::move(task_job3);
     StubBatch batch;
     batch.totalCount = listing->totalCount;
-    batch.newGames = listing->stubs;
     batch.end = listing->totalCount == 0 ? 0 : listing->start + int64_t(listing->stubs.size());
-    if (!listing->stubs.empty()) storeBinaryListing(k, std::move(*listing), false);
+    if (!listing->stubs.empty()) {
+        const size_t shown = storeBinaryListing(k, std::move(*listing), false);
+        const auto& list = gamesByDatabase_[k];
+        batch.newGames.assign(list.end() - ptrdiff_t(shown), list.end());
+    }
     co_return batch;
 }
 
@@ -207,29 +329,62 @@ ChessGame DatabaseService::fullBinaryGame(ChessGame game, const Uuid& stubId)
     return game;
 }
 
+ChessGame* DatabaseService::heldBinaryGame(const QString& key, const Uuid& id)
+{
+    if (auto list = gamesByDatabase_.find(key); list != gamesByDatabase_.end())
+        for (auto& g : list->second)
+            if (g.id == id) return &g;
+    if (auto changes = binaryChanges_.find(key); changes != binaryChanges_.end())
+        for (auto& [r, g] : changes->second.heldAside)
+            if (g.id == id) return &g;
+    return nullptr;
+}
+
 QCoro::Task<std::optional<ChessGame>> DatabaseService::loadFullGameFromBinaryIfAvailable(ChessDatabase database,
                                                                                         Uuid stubId)
 {
     if (!isBinaryDatabase(database)) co_return std::nullopt;
     const QString k = key(database);
-    const auto map = binaryIndexMapByDatabase_.find(k);
-    if (map == binaryIndexMapByDatabase_.end()) co_return std::nullopt;
-    const auto entry = map->second.find(stubId);
-    if (entry == map->second.end()) co_return std::nullopt;
-    const int64_t r = entry->second;
-    const QString path = database.filePath;
-    auto job4 = [path, r, stubId] {
-        BinaryDatabaseReader reader(path.toStdString());
-        return fullBinaryGame(reader.loadGame(reader.loadGameRecord(r)), stubId);
+    auto recordOf = [this, &k, &stubId]() -> std::optional<int64_t> {
+        const auto map = binaryIndexMapByDatabase_.find(k);
+        if (map == binaryIndexMapByDatabase_.end()) return std::nullopt;
+        const auto entry = map->second.find(stubId);
+        if (entry == map->second.end()) return std::nullopt;
+        return entry->second;
     };
-    auto task_job4 = runInBackground(std::move(job4));
-    ChessGame full = co_await std::move(task_job4);
-    if (auto it = gamesByDatabase_.find(k); it != gamesByDatabase_.end()) {
-        for (auto& g : it->second) {
-            if (g.id == stubId) {
-                g = full;
-                break;
+    std::optional<int64_t> r = recordOf();
+    if (!r) co_return std::nullopt;
+    const QString path = database.filePath;
+    ChessGame full;
+    for (int attempt = 0;; ++attempt) {
+        auto job4 = [path, at = *r, stubId] {
+            BinaryDatabaseReader reader(path.toStdString());
+            return fullBinaryGame(reader.loadGame(reader.loadGameRecord(at)), stubId);
+        };
+        auto task_job4 = runInBackground(std::move(job4));
+        full = co_await std::move(task_job4);
+        // A save that rewrote the file meanwhile moved the record: what was read may be another game.
+        const std::optional<int64_t> now = recordOf();
+        if (!now || *now == *r) break;
+        if (attempt == 2) co_return std::nullopt;
+        r = now;
+    }
+    // The list may have changed while the file was read. A game edited in memory is newer than the
+    // file and is never replaced: a full game stays as it is, and headers edited on a stub keep
+    // their edits and gain the moves.
+    if (ChessGame* current = heldBinaryGame(k, stubId)) {
+        if (!isHeaderOnly(*current)) {
+            full = *current;
+        } else {
+            const auto changes = binaryChanges_.find(k);
+            if (changes != binaryChanges_.end() && changes->second.edited.count(stubId)) {
+                ChessGame edited = *current;
+                edited.pgn = std::move(full.pgn);
+                edited.moves = std::move(full.moves);
+                edited.cachedPlyCount = full.cachedPlyCount;
+                full = std::move(edited);
             }
+            *current = full;
         }
     }
     games_[stubId] = full;
@@ -275,28 +430,22 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadOpponentPreparationGame
 std::vector<ChessGame> DatabaseService::loadGamesFromBinary(const QString& path, const std::stop_token& stop)
 {
     BinaryDatabaseReader reader(path.toStdString());
-    const int64_t total = reader.gameCount();
     std::vector<ChessGame> out;
-    // Records are streamed in blocks: one pass over the index, never the whole of it at once.
-    constexpr int64_t kBlock = 4096;
-    for (int64_t lower = 0; lower < total; lower += kBlock) {
-        throwIfCancelled(stop);
-        std::vector<BinaryGameRecord> records;
-        try {
-            records = reader.loadGameRecords(lower, std::min(total, lower + kBlock), nullptr, stop);
-        } catch (const CancellationError&) {
-            throw;
-        } catch (const std::exception&) {
-            break;  // the rest of the index cannot be read
-        }
-        for (const auto& record : records) {
-            throwIfCancelled(stop);
-            try {
-                out.push_back(reader.loadGame(record));
-            } catch (const std::exception&) {
-                // A damaged body costs that game only.
-            }
-        }
+    // One pass over the index in blocks, never the whole of it at once.
+    try {
+        reader.forEachRecord(
+            [&](const BinaryGameRecord& record) {
+                try {
+                    out.push_back(reader.loadGame(record));
+                } catch (const std::exception&) {
+                    // A damaged body costs that game only.
+                }
+            },
+            nullptr, stop);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception&) {
+        // The rest of the index cannot be read.
     }
     return out;
 }

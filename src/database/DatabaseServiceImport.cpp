@@ -45,15 +45,67 @@ ReadFile readPGNRecords(const QString& path, bool skipNAGs, const std::stop_toke
 std::set<int64_t> readIndexFingerprints(const QString& path, const std::stop_token& stop)
 {
     BinaryDatabaseReader reader(path.toStdString());
-    const int64_t total = reader.gameCount();
     std::set<int64_t> out;
-    constexpr int64_t kBlock = 65536;
-    for (int64_t lower = 0; lower < total; lower += kBlock) {
-        for (const auto& record : reader.loadGameRecords(lower, std::min(total, lower + kBlock), nullptr, stop)) {
+    reader.forEachRecord(
+        [&](const BinaryGameRecord& record) {
             if (record.locator.fingerprint) out.insert(*record.locator.fingerprint);
-        }
-    }
+        },
+        nullptr, stop, 65536);
     return out;
+}
+
+using SourceKey = DatabaseService::ImportKey;
+
+std::vector<SourceKey> sourceKeysOf(const std::vector<ChessGame>& games, bool binaryTarget)
+{
+    std::vector<SourceKey> keys;
+    keys.reserve(games.size());
+    for (const auto& g : games) {
+        const int64_t fp = Fingerprinter::fingerprint(g);
+        keys.push_back({Fingerprinter::playerDateFingerprint(g), binaryTarget ? int64_t(int32_t(uint32_t(uint64_t(fp)))) : fp});
+    }
+    return keys;
+}
+
+// The records of a binary target that its list does not show, as far as a replacing import can
+// touch them: every stored fingerprint, and as stubs the records that share players and date or a
+// fingerprint with a source game.
+struct BinaryFileView {
+    std::vector<ChessGame> stubs;
+    std::unordered_map<Uuid, int64_t> recordOf;
+    std::unordered_map<Uuid, int64_t> stubFingerprints;
+    std::set<int64_t> fingerprints;
+};
+
+BinaryFileView readBinaryFileView(const QString& path, const QString& key, const std::unordered_set<int64_t>& skip,
+                                  const std::vector<SourceKey>& source, const std::stop_token& stop)
+{
+    std::unordered_set<int64_t> playerDates, fingerprints;
+    for (const auto& k : source) {
+        playerDates.insert(k.playerDate);
+        fingerprints.insert(k.fingerprint);
+    }
+    BinaryFileView view;
+    if (!QFileInfo::exists(path)) return view;
+    BinaryDatabaseReader reader(path.toStdString());
+    int64_t position = 0;
+    reader.forEachRecord(
+        [&](const BinaryGameRecord& record) {
+            const int64_t r = record.locator.index.value_or(position);
+            ++position;
+            if (skip.count(r)) return;
+            const Uuid id = DatabaseService::stableBinaryStubId(key, r);
+            ChessGame stub = record.metadata.makeStubGame(id, "");
+            const int64_t fp = record.locator.fingerprint.value_or(
+                int64_t(int32_t(uint32_t(uint64_t(Fingerprinter::fingerprint(stub))))));
+            view.fingerprints.insert(fp);
+            if (!playerDates.count(Fingerprinter::playerDateFingerprint(stub)) && !fingerprints.count(fp)) return;
+            view.recordOf.emplace(id, r);
+            view.stubFingerprints.emplace(id, fp);
+            view.stubs.push_back(std::move(stub));
+        },
+        nullptr, stop, 65536);
+    return view;
 }
 
 }  // namespace
@@ -172,7 +224,10 @@ ChessDatabase DatabaseService::createImportedDatabase()
 
 QCoro::Task<void> DatabaseService::importPGN(QString path)
 {
-    auto job4 = [path] { return readPGNRecords(path, true, {}, false); };
+    auto job4 = [path] {
+        PGNImportService::refuseBinaryDatabase(path);
+        return readPGNRecords(path, true, {}, false);
+    };
     auto task_job4 = runInBackground(std::move(job4));
     ReadFile read = co_await std::move(task_job4);
     for (const auto& g : read.games) stableIdToUuidMap_[stableId(g.id)] = g.id;
@@ -192,27 +247,39 @@ QCoro::Task<void> DatabaseService::importPGN(QString path)
     markModified(target);
 }
 
+struct DatabaseService::ImportTarget {
+    // The database's games by player-date key, and every fingerprint it holds.
+    std::unordered_map<int64_t, std::vector<ChessGame>> byPlayerDate;
+    std::set<int64_t> fingerprints;
+    // Games of the database that its list does not hold (records of a binary file outside the
+    // window); they can be replaced, but never join the list.
+    std::vector<ChessGame> unlisted;
+};
+
 struct DatabaseService::ImportBatchStats {
     int64_t imported = 0;
     int64_t replaced = 0;
     int64_t skipped = 0;
     std::vector<ChessGame> games;
     std::set<int64_t> fingerprints;
+    std::vector<Uuid> removed;  // ids of the replaced games
 };
 
-DatabaseService::ImportBatchStats DatabaseService::processImportBatch(
-    const std::vector<ChessGame>& sourceGames,
-    const std::unordered_map<int64_t, std::vector<ChessGame>>& existingByPlayerDate, const QString& key, bool binary)
+DatabaseService::ImportBatchStats DatabaseService::processImportBatch(const std::vector<ChessGame>& sourceGames,
+                                                                      const std::vector<SourceKey>& sourceKeys,
+                                                                      const ImportTarget& target, const QString& key,
+                                                                      bool binary)
 {
     ImportBatchStats stats;
     if (auto it = gamesByDatabase_.find(key); it != gamesByDatabase_.end()) stats.games = it->second;
-    if (auto it = fingerprintsByDatabase_.find(key); it != fingerprintsByDatabase_.end()) stats.fingerprints = it->second;
+    stats.fingerprints = target.fingerprints;
 
     std::unordered_map<int64_t, std::vector<ChessGame>> byFingerprint;
     for (const auto& g : stats.games) byFingerprint[recordFingerprint(key, binary, g)].push_back(g);
+    for (const auto& g : target.unlisted) byFingerprint[recordFingerprint(key, binary, g)].push_back(g);
     // Only games that were in the database before this import are replaced by player and date,
     // so distinct games of one source never displace each other.
-    auto byPlayerDate = existingByPlayerDate;
+    auto byPlayerDate = target.byPlayerDate;
 
     auto removeMatching = [&](const std::vector<ChessGame>& list) {
         for (const auto& g : list) {
@@ -220,6 +287,7 @@ DatabaseService::ImportBatchStats DatabaseService::processImportBatch(
             stableIdToUuidMap_.erase(stableId(g.id));
             std::erase_if(stats.games, [&](const ChessGame& x) { return x.id == g.id; });
             stats.fingerprints.erase(recordFingerprint(key, binary, g));
+            stats.removed.push_back(g.id);
             ++stats.replaced;
         }
     };
@@ -249,10 +317,10 @@ DatabaseService::ImportBatchStats DatabaseService::processImportBatch(
         byFingerprint[fp] = {s};
     };
 
-    for (const auto& s : sourceGames) {
-        const int64_t pd = Fingerprinter::playerDateFingerprint(s);
-        const int64_t fp = binary ? int64_t(int32_t(uint32_t(uint64_t(Fingerprinter::fingerprint(s)))))
-                                  : Fingerprinter::fingerprint(s);
+    for (size_t i = 0; i < sourceGames.size(); ++i) {
+        const ChessGame& s = sourceGames[i];
+        const int64_t pd = sourceKeys[i].playerDate;
+        const int64_t fp = sourceKeys[i].fingerprint;
         if (auto it = byPlayerDate.find(pd); it != byPlayerDate.end() && !it->second.empty()) {
             replaceWith(it->second, s, pd, fp);
             continue;
@@ -286,8 +354,9 @@ QCoro::Task<DatabaseService::ImportCounts> DatabaseService::importDatabaseReplac
     VLOG_DEBUG(Log::Category::Service, QStringLiteral("[DatabaseService] Starting import with replacement from ") + path +
                                            QStringLiteral(" into ") + database.name);
     auto load = loadGamesFromSource(path);
-    std::vector<ChessGame> source = co_await std::move(load);
-    if (source.empty()) co_return ImportCounts{};
+    std::vector<ChessGame> loaded = co_await std::move(load);
+    if (loaded.empty()) co_return ImportCounts{};
+    auto source = std::make_shared<std::vector<ChessGame>>(std::move(loaded));
     const QString k = key(database);
     const bool binary = isBinaryDatabase(database);
     // The replacing rule needs the games already in the file; a save would otherwise keep the
@@ -296,10 +365,69 @@ QCoro::Task<DatabaseService::ImportCounts> DatabaseService::importDatabaseReplac
         auto existing = loadGames(database);
         (void)co_await std::move(existing);
     }
-    std::unordered_map<int64_t, std::vector<ChessGame>> byPlayerDate;
+    auto keysJob = [source, binary] { return sourceKeysOf(*source, binary); };
+    auto keysTask = runInBackground(std::move(keysJob));
+    const std::vector<SourceKey> sourceKeys = co_await std::move(keysTask);
+
+    ImportTarget target;
+    std::unordered_map<Uuid, int64_t> unlistedRecords;
+    if (binary) {
+        // A binary list is one window of the file: the rest of the file takes part through its
+        // index, read as the list stands when the reading ends.
+        for (int attempt = 0;; ++attempt) {
+            const uint64_t startGeneration = generation(k);
+            std::unordered_set<int64_t> skip;  // records the service holds in memory
+            if (const auto map = binaryIndexMapByDatabase_.find(k); map != binaryIndexMapByDatabase_.end())
+                for (const auto& g : snapshotGames(database))
+                    if (const auto it = map->second.find(g.id); it != map->second.end()) skip.insert(it->second);
+            if (const auto changes = binaryChanges_.find(k); changes != binaryChanges_.end()) {
+                skip.insert(changes->second.deleted.begin(), changes->second.deleted.end());
+                for (const auto& [r, g] : changes->second.heldAside) skip.insert(r);
+            }
+            auto viewJob = [path = database.filePath, k, skip = std::move(skip), sourceKeys] {
+                return readBinaryFileView(path, k, skip, sourceKeys, {});
+            };
+            auto viewTask = runInBackground(std::move(viewJob));
+            BinaryFileView view = co_await std::move(viewTask);
+            if (generation(k) != startGeneration && attempt < 2) continue;  // the list changed meanwhile
+            target.unlisted = std::move(view.stubs);
+            target.fingerprints = std::move(view.fingerprints);
+            unlistedRecords = std::move(view.recordOf);
+            auto& stubFps = stubFingerprintsByDatabase_[k];
+            for (const auto& [id, fp] : view.stubFingerprints) stubFps[id] = fp;
+            break;
+        }
+        // Edits of other windows stand for their records, and the list's games for theirs.
+        if (const auto changes = binaryChanges_.find(k); changes != binaryChanges_.end())
+            for (const auto& [r, g] : changes->second.heldAside) {
+                target.fingerprints.insert(recordFingerprint(k, true, g));
+                target.unlisted.push_back(g);
+                unlistedRecords.emplace(g.id, r);
+            }
+        target.fingerprints.merge(fingerprintSetOf(k, true, snapshotGames(database)));
+    } else if (auto it = fingerprintsByDatabase_.find(k); it != fingerprintsByDatabase_.end()) {
+        target.fingerprints = it->second;
+    }
     if (auto it = gamesByDatabase_.find(k); it != gamesByDatabase_.end())
-        for (const auto& g : it->second) byPlayerDate[Fingerprinter::playerDateFingerprint(g)].push_back(g);
-    ImportBatchStats stats = processImportBatch(source, byPlayerDate, k, binary);
+        for (const auto& g : it->second) target.byPlayerDate[Fingerprinter::playerDateFingerprint(g)].push_back(g);
+    for (const auto& g : target.unlisted) target.byPlayerDate[Fingerprinter::playerDateFingerprint(g)].push_back(g);
+    ImportBatchStats stats = processImportBatch(*source, sourceKeys, target, k, binary);
+    if (binary) {
+        // Replaced records outside the list are deleted from the file at the next save.
+        std::vector<Uuid> removedListed;
+        BinaryChanges& changes = binaryChanges_[k];
+        for (const Uuid& id : stats.removed) {
+            const auto r = unlistedRecords.find(id);
+            if (r == unlistedRecords.end()) {
+                removedListed.push_back(id);
+                continue;
+            }
+            changes.heldAside.erase(r->second);
+            changes.edited.erase(id);
+            changes.deleted.insert(r->second);
+        }
+        noteBinaryRemovals(k, removedListed);
+    }
     gamesByDatabase_[k] = std::move(stats.games);
     fingerprintsByDatabase_[k] = std::move(stats.fingerprints);
     bumpGeneration(k);

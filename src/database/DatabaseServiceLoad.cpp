@@ -107,17 +107,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
             moved.name = db.name;
             moved.filePath = resolvedPath;
             db = moved;
-            const QString newKey = key(moved);
-            if (newKey != oldKey) {
-                if (auto it = gamesByDatabase_.find(oldKey); it != gamesByDatabase_.end()) {
-                    gamesByDatabase_[newKey] = std::move(it->second);
-                    gamesByDatabase_.erase(it);
-                }
-                if (auto it = fingerprintsByDatabase_.find(oldKey); it != fingerprintsByDatabase_.end()) {
-                    fingerprintsByDatabase_[newKey] = std::move(it->second);
-                    fingerprintsByDatabase_.erase(it);
-                }
-            }
+            moveDatabaseStores(oldKey, key(moved));
             break;
         }
     }
@@ -130,9 +120,12 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
     if (isBinaryDatabasePath(resolvedPath)) {
         auto listing = loadGamesFromBinaryStubs(resolvedPath, activity, stop);
         std::vector<ChessGame> stubs = co_await std::move(listing);
-        if (k != standardizedResolvedPath(resolvedPath)) {
-            // The caller's key keeps the list too; its maps came with the resolved key.
+        if (const QString resolvedKey = standardizedResolvedPath(resolvedPath); k != resolvedKey) {
+            // The caller's key keeps the list too, with the maps that say which record each stub is.
             gamesByDatabase_[k] = stubs;
+            binaryIndexMapByDatabase_[k] = binaryIndexMapByDatabase_[resolvedKey];
+            stableIdToBinaryIndexMapByDatabase_[k] = stableIdToBinaryIndexMapByDatabase_[resolvedKey];
+            stubFingerprintsByDatabase_[k] = stubFingerprintsByDatabase_[resolvedKey];
             bumpGeneration(k);
         }
         co_return stubs;
@@ -180,7 +173,10 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
 
 QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromPGN(QString path, std::stop_token stop)
 {
-    auto job5 = [path, stop] { return parsePGNGames(path, true, true, nullptr, stop); };
+    auto job5 = [path, stop] {
+        PGNImportService::refuseBinaryDatabase(path);
+        return parsePGNGames(path, true, true, nullptr, stop);
+    };
     auto task_job5 = runInBackground(std::move(job5), stop);
     co_return co_await std::move(task_job5);
 }

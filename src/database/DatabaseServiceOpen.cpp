@@ -11,6 +11,7 @@
 #include "database/BackgroundJob.h"
 #include "database/DatabaseBackupService.h"
 #include "dbformat/BinaryDatabaseReader.h"
+#include "dbformat/WriteTemporary.h"
 #include "platform/Log.h"
 
 namespace velmora {
@@ -152,13 +153,15 @@ ChessDatabase DatabaseService::readDatabaseMetadata(const QString& path, FileLoa
         if (modified.isValid()) record.modifiedDate = modified.toUTC();
     };
     if (isBinaryDatabasePath(path)) {
+        // A file that is not a binary database (empty, damaged, another format) fails here, with the
+        // reader's error, rather than opening as an empty database that fails at the first load.
         try {
             BinaryDatabaseReader reader(path.toStdString());
             record.gameCount = reader.gameCount();
         } catch (const std::exception& e) {
             logService(QStringLiteral("[DatabaseService] Warning: Could not read binary database header/index: ") +
                        QString::fromUtf8(e.what()));
-            return record;
+            throw;
         }
         readAttributes();
         logService(QStringLiteral("[DatabaseService] Loaded binary DB metadata: gameCount=") +
@@ -200,6 +203,8 @@ QCoro::Task<ChessDatabase> DatabaseService::openDatabase(QString path, std::shar
     DatabaseBackupService::shared().createBackupInBackground(path);
     auto job1 = [path] {
             validateDatabasePath(path);
+            // A save of this file that was killed left its hidden temporary file behind.
+            removeStaleWriteTemporaries(path.toStdString());
             return standardizedResolvedPath(path);
         };
     auto task_job1 = runInBackground(std::move(job1), stop);
@@ -264,28 +269,21 @@ QCoro::Task<ChessDatabase> DatabaseService::openDatabase(QString path, std::shar
     std::erase_if(databases_, [&](const ChessDatabase& db) { return db.id == old.id; });
     databases_.push_back(record);
     const QString newKey = key(record);
-    std::optional<std::vector<ChessGame>> carriedGames;
-    std::optional<std::set<int64_t>> carriedFingerprints;
-    if (unsaved && oldKey != newKey) {
-        // Unsaved edits of the moved file go with it instead of being dropped.
-        if (auto it = gamesByDatabase_.find(oldKey); it != gamesByDatabase_.end()) carriedGames = std::move(it->second);
-        if (auto it = fingerprintsByDatabase_.find(oldKey); it != fingerprintsByDatabase_.end())
-            carriedFingerprints = std::move(it->second);
-    }
-    if (oldKey != newKey) {
+    if (unsaved) {
+        // Unsaved work of the moved file goes with it, whole: the list with what it knows of the
+        // file (whether it holds all of it, which record each binary stub stands for, the edits
+        // of other windows) and the unsaved mark, now under the new record.
+        moveDatabaseStores(oldKey, newKey);
+        tracker_->databaseMoved(old, record);
+    } else if (oldKey != newKey) {
         gamesByDatabase_.erase(oldKey);
         fingerprintsByDatabase_.erase(oldKey);
+        wholeLists_.erase(oldKey);
+        binaryChanges_.erase(oldKey);
         bumpGeneration(oldKey);
     }
-    if (carriedGames) {
-        gamesByDatabase_[newKey] = std::move(*carriedGames);
-        fingerprintsByDatabase_[newKey] = carriedFingerprints.value_or(std::set<int64_t>{});
-        bumpGeneration(newKey);
-        markModified(record);
-    } else {
-        gamesByDatabase_.try_emplace(newKey);
-        fingerprintsByDatabase_.try_emplace(newKey);
-    }
+    gamesByDatabase_.try_emplace(newKey);
+    fingerprintsByDatabase_.try_emplace(newKey);
     logService(QStringLiteral("[DatabaseService] Updated database with correct path"));
     co_return record;
 }

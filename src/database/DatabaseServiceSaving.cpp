@@ -14,14 +14,28 @@ QCoro::Task<void> DatabaseService::saveDatabaseToDisk(ChessDatabase database)
 
 bool DatabaseService::holdsWholeList(const ChessDatabase& database) { return wholeLists_.count(key(database)) != 0; }
 
-std::unordered_map<Uuid, int64_t> DatabaseService::binaryListedRecords(const ChessDatabase& database)
+DatabaseService::BinarySaveSource DatabaseService::binarySaveSource(const ChessDatabase& database)
 {
-    const auto it = binaryIndexMapByDatabase_.find(key(database));
-    return it == binaryIndexMapByDatabase_.end() ? std::unordered_map<Uuid, int64_t>{} : it->second;
+    const QString k = key(database);
+    BinarySaveSource source;
+    source.games = snapshotGames(database);
+    source.generation = generation(k);
+    if (const auto map = binaryIndexMapByDatabase_.find(k); map != binaryIndexMapByDatabase_.end())
+        for (const auto& g : source.games)
+            if (const auto it = map->second.find(g.id); it != map->second.end()) source.recordOf.emplace(g.id, it->second);
+    if (const auto changes = binaryChanges_.find(k); changes != binaryChanges_.end()) {
+        for (const auto& [r, g] : changes->second.heldAside) {
+            source.recordOf[g.id] = r;
+            source.games.push_back(g);
+        }
+        source.deletedRecords.assign(changes->second.deleted.begin(), changes->second.deleted.end());
+    }
+    return source;
 }
 
 void DatabaseService::repointBinaryRecords(const ChessDatabase& database,
-                                           const std::unordered_map<Uuid, int64_t>& positions)
+                                           const std::unordered_map<Uuid, int64_t>& positions,
+                                           const std::vector<int64_t>& positionOfRecord, uint64_t savedGeneration)
 {
     const QString k = key(database);
     auto& byStub = binaryIndexMapByDatabase_[k];
@@ -33,6 +47,25 @@ void DatabaseService::repointBinaryRecords(const ChessDatabase& database,
         byStable[sid] = r;
         stableIdToUuidMap_[sid] = id;
     }
+    const auto changes = binaryChanges_.find(k);
+    if (changes == binaryChanges_.end()) return;
+    if (generation(k) == savedGeneration) {
+        binaryChanges_.erase(changes);  // all of it is in the file now
+        return;
+    }
+    // Changed while the file was written: the changes stay, at the records' new positions.
+    auto moved = [&](int64_t r) -> int64_t {
+        return r >= 0 && r < int64_t(positionOfRecord.size()) ? positionOfRecord[size_t(r)] : -1;
+    };
+    BinaryChanges& c = changes->second;
+    std::unordered_set<int64_t> deleted;
+    for (int64_t r : c.deleted)
+        if (const int64_t now = moved(r); now >= 0) deleted.insert(now);
+    std::unordered_map<int64_t, ChessGame> heldAside;
+    for (auto& [r, g] : c.heldAside)
+        if (const int64_t now = moved(r); now >= 0) heldAside.emplace(now, std::move(g));
+    c.deleted = std::move(deleted);
+    c.heldAside = std::move(heldAside);
 }
 
 ChessDatabase DatabaseService::createDatabase(const QString& name)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QFuture>
@@ -18,6 +19,7 @@
 #include "chess/PGNDate.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseService.h"
+#include "dbformat/BinaryDatabaseHeader.h"
 #include "pgn/BufferedReader.h"
 #include "pgn/ECOClassifier.h"
 #include "pgn/PGNParser.h"
@@ -190,6 +192,24 @@ std::vector<ChessGame> PGNImportService::parseGames(const std::string& text)
     while (auto partial = parser.readGame(visitor))
         if (auto game = makeChessGame(*partial, true)) out.push_back(std::move(*game));
     return out;
+}
+
+void PGNImportService::refuseBinaryDatabase(const QString& path)
+{
+    bool binary = isBinaryDatabasePath(path);
+    if (!binary) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray head = file.read(4);
+            const uint32_t magic = BinaryDatabaseHeader::kMagic;
+            binary = head.size() == 4 && uint8_t(head[0]) == uint8_t(magic) && uint8_t(head[1]) == uint8_t(magic >> 8) &&
+                     uint8_t(head[2]) == uint8_t(magic >> 16) && uint8_t(head[3]) == uint8_t(magic >> 24);
+        }
+    }
+    if (binary)
+        throw DatabaseError(DatabaseError::Kind::invalidFile,
+                            QFileInfo(path).fileName() +
+                                QStringLiteral(" is a binary game database, not a PGN file. Open it as a database instead."));
 }
 
 // ---- event stream --------------------------------------------------------------------------
@@ -371,7 +391,12 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importFile(const QString& pat
     const QFileInfo info(path);
     if (info.exists() && info.isFile()) size = info.size();
     const std::string file = path.toStdString();
-    return importSource([file] { return std::make_shared<FileByteSource>(file); }, size, options, targetDatabase);
+    return importSource(
+        [path, file] {
+            refuseBinaryDatabase(path);
+            return std::make_shared<FileByteSource>(file);
+        },
+        size, options, targetDatabase);
 }
 
 std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<std::shared_ptr<ByteSource>()> openSource,

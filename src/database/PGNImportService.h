@@ -141,6 +141,9 @@ public:
     static std::string cleanLegacyArtifacts(std::string text);
     // Every convertible game of a PGN text, in order; throws the first write, open or parse error.
     static std::vector<ChessGame> parseGames(const std::string& text);
+    // Throws DatabaseError (invalidFile) for a binary database handed over as PGN: its extension
+    // or its first bytes say so. PGN readers would take its bytes for text.
+    static void refuseBinaryDatabase(const QString& path);
 
     // Starts an import of the file into the database (none: parse and count only). Call on a
     // thread with an event loop (the events are delivered there); the database service must live

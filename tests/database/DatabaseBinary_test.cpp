@@ -1,6 +1,14 @@
 #include "DatabaseTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+#include "database/DatabaseConversionService.h"
 
 #include "dbformat/BinaryDatabaseReader.h"
 
@@ -167,6 +175,109 @@ TEST_F(DatabaseBinaryTest, DamagedBinaryFileFailsAndKeepsTheStores)
     EXPECT_TRUE(service().games(db).empty());
     EXPECT_ANY_THROW(run(service().reparseFromDisk(db)));
     EXPECT_TRUE(service().games(db).empty());
+}
+
+// The file's version of a game never replaces the version edited in memory, also when the edit
+// comes while the file is read: a full game stays as edited, headers edited on a stub keep their
+// edits and gain the moves.
+TEST_F(DatabaseBinaryTest, FullGameNeverReplacesAnEditedGame)
+{
+    const ChessDatabase db = openBinary(10);
+    const auto stubs = run(service().loadGames(db));
+
+    ChessGame renamed = stubs[1];
+    renamed.white = "Renamed";
+    service().updateGameInMemory(renamed, db);
+    const auto completed = run(service().loadFullGameFromBinaryIfAvailable(db, stubs[1].id));
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(completed->white, "Renamed");
+    EXPECT_EQ(completed->moves.size(), 4u);
+    EXPECT_EQ(service().games(db)[1].white, "Renamed");
+    EXPECT_EQ(service().games(db)[1].moves.size(), 4u);
+
+    auto reading = service().loadFullGameFromBinaryIfAvailable(db, stubs[2].id);  // now in the background
+    ChessGame edited = stubs[2];
+    edited.white = "Edited";
+    edited.pgn = "[White \"Edited\"]\n[Black \"Black\"]\n\n1. d4 d5 *";
+    service().updateGameInMemory(edited, db);
+    const auto result = run(std::move(reading));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->pgn, edited.pgn);
+    EXPECT_EQ(service().games(db)[2].pgn, edited.pgn);
+    EXPECT_EQ(service().games(db)[2].white, "Edited");
+}
+
+// A header that claims more games than the file holds: every way into the file fails at once
+// with the reader's error, within a short deadline and without overflowing a window's end.
+TEST_F(DatabaseBinaryTest, LyingGameCountFailsFastEverywhere)
+{
+    const QString file = writeBinary("lying.vmrdb", 300);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(8);
+        const uint64_t count = uint64_t(INT64_MAX);
+        char bytes[8];
+        for (int i = 0; i < 8; ++i) bytes[i] = char(uint8_t(count >> (8 * i)));
+        f.write(bytes, 8);
+    }
+    ChessDatabase db;
+    db.name = "lying";
+    db.filePath = file;
+    // A stop requested after the deadline ends any loop that still runs; none should.
+    std::stop_source stop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] { stop.request_stop(); });
+    deadline.start(2000);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(run(service().primeFingerprintSet(db, DedupStrategy::default_, stop.get_token())));
+    EXPECT_THROW(DatabaseService::loadGamesFromBinary(file, stop.get_token()), BinaryDatabaseError);
+    EXPECT_THROW(run(service().loadBinaryGameStubsWindow(db, INT64_MAX - 2, 100)), BinaryDatabaseError);
+    EXPECT_THROW(run(service().appendBinaryGameStubs(db, INT64_MAX - 2, 100)), BinaryDatabaseError);
+    EXPECT_THROW(run(service().loadGames(db)), BinaryDatabaseError);
+    EXPECT_THROW(DatabaseConversionService::convertFiles(file, DatabaseFormat::compactBinary, path("out.pgn"),
+                                                         DatabaseFormat::standardPGN, stop.get_token()),
+                 BinaryDatabaseError);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(stop.stop_requested());
+    EXPECT_TRUE(service().games(db).empty());
+}
+
+// Every loop over a file's records stops when asked, the conversion's too.
+TEST_F(DatabaseBinaryTest, LoopsOverRecordsHonourTheirStopToken)
+{
+    const QString file = writeBinary("games.vmrdb", 40);
+    ChessDatabase db;
+    db.name = "games";
+    db.filePath = file;
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(run(service().primeFingerprintSet(db, DedupStrategy::default_, stop.get_token())));
+    EXPECT_THROW(DatabaseService::loadGamesFromBinary(file, stop.get_token()), CancellationError);
+    EXPECT_THROW(DatabaseConversionService::convertFiles(file, DatabaseFormat::compactBinary, path("out.pgn"),
+                                                         DatabaseFormat::standardPGN, stop.get_token()),
+                 CancellationError);
+    EXPECT_FALSE(QFileInfo::exists(path("out.pgn")));
+
+    // A running conversion asked to stop ends as a failure that says so.
+    auto& conversions = DatabaseConversionService::shared();
+    std::atomic<bool> sawStop{false};
+    conversions.setConverter([&](const QString&, DatabaseFormat, const QString&, DatabaseFormat, std::stop_token token) {
+        for (int i = 0; i < 500 && !token.stop_requested(); ++i) QThread::msleep(10);
+        sawStop = token.stop_requested();
+        if (sawStop) throw CancellationError();
+    });
+    const size_t before = conversions.finishedConversions().size();
+    conversions.convertDatabase(file, DatabaseFormat::standardPGN, false);
+    ASSERT_EQ(conversions.activeConversions().size(), 1u);
+    conversions.cancelConversion(conversions.activeConversions().front().id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return conversions.finishedConversions().size() == before + 1; }, 5000));
+    conversions.setConverter(&DatabaseConversionService::convertFiles);
+    EXPECT_TRUE(sawStop);
+    EXPECT_FALSE(conversions.finishedConversions().front().success);
+    EXPECT_EQ(conversions.finishedConversions().front().message, "The operation was cancelled.");
 }
 
 }  // namespace

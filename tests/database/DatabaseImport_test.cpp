@@ -1,6 +1,10 @@
 #include "DatabaseTestSupport.h"
 
+#include "dbformat/BinaryDatabaseReader.h"
+
 #include <QFile>
+
+#include <map>
 
 #include <stop_token>
 
@@ -202,6 +206,34 @@ TEST_F(DatabaseImportTest, ReplacingImportReadsBinarySourcesAsBinary)
     const auto counts = run(service().importDatabaseReplacing(d, bin));
     EXPECT_EQ(counts.imported, 3);
     EXPECT_EQ(service().games(d).size(), 3u);
+}
+
+// The list of a binary database is one window of its file; a replacing import still compares
+// with every record of the file, and the save that follows holds each game once.
+TEST_F(DatabaseImportTest, ReplacingImportIntoABinaryFileSeesTheWholeFile)
+{
+    UserDefaults::standard().setInteger("db_binaryInitialStubLimit", 10);
+    const QString file = writeBinary("target.vmrdb", 30);  // "White<i>" - "Black", 2020.01.02
+    const ChessDatabase db = run(service().openDatabase(file));
+    ASSERT_EQ(run(service().loadGames(db)).size(), 10u);
+    const QString source = write("source.pgn", pgnGame("White3", "Black", "2020.01.02", "0-1", "1. d4 d5") +
+                                                   pgnGame("White25", "Black", "2020.01.02", "0-1", "1. c4 c5") +
+                                                   pgnGame("White28", "Black", "2020.01.02", "1-0", "1. e4 e5 2. Nf3 Nc6") +
+                                                   pgnGame("Newcomer", "Black", "2020.01.02", "1/2-1/2", "1. g3"));
+    const auto counts = run(service().importDatabaseReplacing(db, source));
+    EXPECT_EQ(counts, (DatabaseService::ImportCounts{4, 3, 0}));
+    EXPECT_EQ(service().games(db).size(), 9u + 4u);  // the window without White3, then the source
+
+    run(service().saveDatabaseToDisk(db));
+    BinaryDatabaseReader reader(file.toStdString());
+    const auto records = reader.loadIndex();
+    ASSERT_EQ(records.size(), 31u);
+    std::map<std::string, int> seen;
+    for (const auto& r : records) ++seen[r.metadata.white];
+    for (const auto& [white, n] : seen) EXPECT_EQ(n, 1) << white;
+    EXPECT_EQ(seen.count("Newcomer"), 1u);
+    for (const auto& r : records)
+        if (r.metadata.white == "White25") EXPECT_NE(reader.loadGame(r).pgn.find("c4 c5"), std::string::npos);
 }
 
 }  // namespace

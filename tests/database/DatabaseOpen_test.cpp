@@ -187,9 +187,46 @@ TEST_F(DatabaseOpenTest, MetadataOfMissingEmptyAndDamagedFiles)
     EXPECT_FALSE(QFileInfo::exists(path("nowhere/new.pgn")));
     EXPECT_TRUE(service().hasGamesEntry(path("nowhere/new.pgn")));
 
-    write("damaged.vmrdb", "VMRB but not a real header at all");
-    const ChessDatabase damaged = run(service().openDatabase(path("damaged.vmrdb")));
-    EXPECT_EQ(damaged.gameCount, 0);
+}
+
+// A file that is no binary database, or whose header claims games the file does not hold, fails
+// when it is opened, with the reader's error, and is not registered.
+TEST_F(DatabaseOpenTest, DamagedBinaryFilesFailWhenOpened)
+{
+    const QString real = writeBinary("real.vmrdb", 300);
+    QFile file(real);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray games300 = file.readAll();
+    auto withCount = [&](uint64_t count) {
+        QByteArray b = games300;
+        for (int i = 0; i < 8; ++i) b[8 + i] = char(uint8_t(count >> (8 * i)));
+        return b.toStdString();
+    };
+    struct Case {
+        const char* name;
+        std::string content;
+        BinaryDatabaseError::Kind error;
+    };
+    const std::vector<Case> cases = {
+        {"0 bytes", "", BinaryDatabaseError::Kind::invalidHeader},
+        {"text", "VMRB but not a real header at all", BinaryDatabaseError::Kind::invalidHeader},
+        {"random bytes", std::string(4096, '\x9d'), BinaryDatabaseError::Kind::invalidHeader},
+        {"count 2^63-1", withCount(uint64_t(INT64_MAX)), BinaryDatabaseError::Kind::unexpectedEOF},
+        {"count 1,000,000", withCount(1'000'000), BinaryDatabaseError::Kind::unexpectedEOF},
+        {"count 20,000", withCount(20'000), BinaryDatabaseError::Kind::unexpectedEOF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bad = write(QStringLiteral("bad-") + QString::number(&c - cases.data()) + ".vmrdb", c.content);
+        try {
+            run(service().openDatabase(bad));
+            ADD_FAILURE() << "opened";
+        } catch (const BinaryDatabaseError& e) {
+            EXPECT_EQ(e.kind(), c.error);
+        }
+    }
+    EXPECT_TRUE(service().databases().empty());
+    EXPECT_EQ(run(service().openDatabase(real)).gameCount, 300);
 }
 
 TEST_F(DatabaseOpenTest, ExpectedGameCountCountsEventLines)
@@ -226,6 +263,25 @@ TEST_F(DatabaseOpenTest, CancelledOpenRegistersNothing)
     stop.request_stop();
     EXPECT_THROW(run(service().openDatabase(file, {}, stop.get_token())), CancellationError);
     EXPECT_TRUE(service().databases().empty());
+}
+
+// The hidden temporary file of a save that was killed is removed when the database is next
+// opened; one a running save may still write (changed in the last minute) stays.
+TEST_F(DatabaseOpenTest, OpeningRemovesTemporaryFilesOfKilledSaves)
+{
+    const QString file = writeBinary("games/club.vmrdb", 2);
+    const QString stale = write("games/.club.vmrdb.tmp-Ab12Cd", std::string(4096, 'x'));
+    const QString recent = write("games/.club.vmrdb.tmp-Ef34Gh", std::string(10, 'x'));
+    const QString otherFile = write("games/.other.vmrdb.tmp-Ij56Kl", std::string(10, 'x'));
+    for (const QString& f : {stale, otherFile}) {
+        QFile old(f);
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    run(service().openDatabase(file));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(recent));
+    EXPECT_TRUE(QFileInfo::exists(otherFile));
 }
 
 }  // namespace

@@ -505,4 +505,34 @@ TEST(SkippedLog, LineAndFileName)
               "skipped-2025-03-09T14-05-31Z.log");
 }
 
+// A binary database handed to the PGN import, under its own name or as ".pgn", is refused with a
+// clear error instead of being read as text; nothing is stored.
+TEST_F(PGNImportRunTest, BinaryDatabasesAreRefused)
+{
+    const QString binary = writeBinary("games.vmrdb", 3);
+    const QString disguised = path("games.pgn");
+    ASSERT_TRUE(QFile::copy(binary, disguised));
+    const ChessDatabase db = target();
+    for (const QString& file : {binary, disguised}) {
+        SCOPED_TRACE(file.toStdString());
+        PGNImportService importer;
+        auto run = importer.importFile(file, options(true, true), db);
+        const Events e = collect(*run);
+        EXPECT_EQ(shape(e), "started error finished");
+        EXPECT_EQ(std::get<PGNImportEvent::Error>(e[1]).message,
+                  "Invalid file: " + QFileInfo(file).fileName() +
+                      " is a binary game database, not a PGN file. Open it as a database instead.");
+
+        try {
+            velmora::dbtest::run(service().importPGN(file));
+            ADD_FAILURE() << "imported";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.kind(), DatabaseError::Kind::invalidFile);
+        }
+        EXPECT_THROW(velmora::dbtest::run(service().loadGamesFromPGN(file)), DatabaseError);
+    }
+    EXPECT_TRUE(service().databases().empty());
+    EXPECT_TRUE(service().games(db).empty());
+}
+
 }  // namespace

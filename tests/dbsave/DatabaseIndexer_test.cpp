@@ -111,9 +111,11 @@ TEST_F(IndexerTest, EntryFields)
 TEST_F(IndexerTest, ValuesBeyondTheFixedWidthsAreRefused)
 {
     EXPECT_THROW(GameIndexEntry::from(parse("*"), 0, int64_t(1) << 31), IndexLimitError);
-    std::string longGame = "[White \"x\"]\n\n";
+    // No main line reaches the limit (the reader refuses games over 20,000 plies); moves that are
+    // all in a variation still count.
+    std::string longGame = "[White \"x\"]\n\n(";
     for (int i = 0; i < 16'384; ++i) longGame += "Nf3 Nf6 ";
-    longGame += "*\n";
+    longGame += ") *\n";
     // A failed build leaves the earlier index as it was.
     const QString p = write(QStringLiteral("long.pgn"), QByteArray::fromStdString(games(2)));
     DatabaseIndexer().buildIndex(p);

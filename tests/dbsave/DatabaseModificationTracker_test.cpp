@@ -80,6 +80,22 @@ TEST_F(TrackerTest, NameWithBarIsListedWholeAndSaved)
     EXPECT_FALSE(tracker.hasUnsavedChanges());
 }
 
+TEST_F(TrackerTest, MovedDatabaseTakesItsMarkAlong)
+{
+    const ChessDatabase old = db("Club", QStringLiteral("/old/Club.pgn"));
+    const ChessDatabase moved = db("Club", QStringLiteral("/new/Club.pgn"));
+    const ChessDatabase clean = db("Clean");
+    tracker.databaseMoved(clean, db("Clean", QStringLiteral("/new/Clean.pgn")));  // nothing to move
+    EXPECT_FALSE(tracker.hasUnsavedChanges());
+    tracker.markDatabaseAsModified(old);
+    EXPECT_EQ(postedCount("databaseModified", [&] { tracker.databaseMoved(old, moved); }), 1);
+    EXPECT_EQ(tracker.modifiedDatabases(), std::set<QString>{QStringLiteral("Club|/new/Club.pgn")});
+    known = {moved};
+    run(tracker.saveAllModifiedDatabases());
+    EXPECT_EQ(saved, QStringList{QStringLiteral("Club")});
+    EXPECT_FALSE(tracker.hasUnsavedChanges());
+}
+
 TEST_F(TrackerTest, DatabaseGoneFromTheRegistryIsReportedNotSkipped)
 {
     const ChessDatabase gone = db("Gone"), here = db("Here");

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "database/DatabaseError.h"
+#include "database/DatabaseModificationTracker.h"
 #include "database/DatabaseSaving.h"
 #include "dbformat/BinaryDatabaseReader.h"
 #include "pgn/PGNExporter.h"
@@ -64,6 +68,127 @@ TEST_F(SavingTest, WindowOfALargeBinaryDatabaseSavesWithoutLosingTheRest)
     EXPECT_EQ(later->white, "White 10030");
     run(DatabaseSaving::saveDatabaseToDisk(db));
     EXPECT_EQ(rawRecords(file), after);
+}
+
+// Paging through a binary database while edits are pending: every edit, deletion and addition
+// of every window reaches the file once, and a window shown again shows its edits.
+TEST_F(SavingTest, EditsOfEveryWindowAreSavedOnce)
+{
+    const QString file = writeBinary(QStringLiteral("paged.vmrdb"), makeGames(30));
+    const ChessDatabase db = run(service().openDatabase(file));
+    const auto first = run(service().loadBinaryGameStubsWindow(db, 0, 10));
+    auto annotated = run(service().loadFullGameFromBinaryIfAvailable(db, first.games[2].id));
+    ASSERT_TRUE(annotated);
+    annotated->pgn += " {first window}";
+    service().updateGameInMemory(*annotated, db);
+    ChessGame renamed = first.games[3];
+    renamed.white = "Renamed";
+    service().updateGameInMemory(renamed, db);
+    service().deleteGame(first.games[5].id, db);
+    service().saveGame(makeGame(100), db);
+
+    const auto second = run(service().loadBinaryGameStubsWindow(db, 10, 10));
+    EXPECT_EQ(second.games.size(), 10u);
+    auto later = run(service().loadFullGameFromBinaryIfAvailable(db, second.games[2].id));
+    ASSERT_TRUE(later);
+    later->pgn += " {second window}";
+    service().updateGameInMemory(*later, db);
+    service().deleteGame(second.games[5].id, db);
+
+    const auto again = run(service().loadBinaryGameStubsWindow(db, 0, 10));
+    ASSERT_EQ(again.games.size(), 9u);
+    EXPECT_EQ(again.games[2].pgn, annotated->pgn);
+    EXPECT_EQ(again.games[3].white, "Renamed");
+    for (const auto& g : again.games) EXPECT_NE(g.white, "White 5");
+    EXPECT_EQ(service().games(db).back().white, "White 100");  // the added game stays listed
+    run(service().loadBinaryGameStubsWindow(db, 20, 10));
+    run(DatabaseSaving::saveDatabaseToDisk(db));
+
+    service().resetForTesting();
+    BinaryDatabaseReader reader(file.toStdString());
+    const auto records = reader.loadIndex();
+    ASSERT_EQ(records.size(), 29u);  // 30, less two deleted, one added
+    std::map<std::string, std::string> pgnOf;
+    for (const auto& r : records) {
+        EXPECT_EQ(pgnOf.count(r.metadata.white), 0u) << r.metadata.white << " twice";
+        pgnOf[r.metadata.white] = reader.loadGame(r).pgn;
+    }
+    EXPECT_EQ(pgnOf.count("White 5"), 0u);
+    EXPECT_EQ(pgnOf.count("White 15"), 0u);
+    EXPECT_EQ(pgnOf.count("White 3"), 0u);
+    EXPECT_EQ(pgnOf["White 2"], annotated->pgn);
+    EXPECT_EQ(pgnOf["White 12"], later->pgn);
+    EXPECT_NE(pgnOf["Renamed"].find("1. e4 e5 2. Nf3 Nc6"), std::string::npos);  // its moves kept
+    EXPECT_EQ(records.back().metadata.white, "White 100");
+}
+
+// A database whose file moved is opened at its new place while it holds unsaved edits: the save
+// writes each game once, and the unsaved mark moves from the old record to the new one.
+TEST_F(SavingTest, MovedDatabaseWithUnsavedEditsSavesEachGameOnce)
+{
+    for (const char* extension : {"pgn", "vmrdb"}) {
+        SCOPED_TRACE(extension);
+        service().resetForTesting();
+        DatabaseModificationTracker tracker;
+        service().setModificationTracker(&tracker);
+        const QString name = QStringLiteral("Club.") + QLatin1String(extension);
+        const bool binary = QLatin1String(extension) == QLatin1String("vmrdb");
+        const QString oldFile = binary ? writeBinary(QStringLiteral("old/") + name, makeGames(20))
+                                       : write(QStringLiteral("old/") + name,
+                                               QByteArray::fromStdString(PGNExporter::exportGames(makeGames(20), true)));
+        const ChessDatabase old = run(service().openDatabase(oldFile));
+        const auto games = run(service().loadGames(old));
+        ASSERT_EQ(games.size(), 20u);
+        ChessGame edited = games[4];
+        if (binary) edited = *run(service().loadFullGameFromBinaryIfAvailable(old, games[4].id));
+        edited.pgn += " {edited}";
+        service().updateGameInMemory(edited, old);
+        service().saveGame(makeGame(50), old);
+
+        QDir().mkpath(path(QStringLiteral("moved")));
+        const QString newFile = path(QStringLiteral("moved/") + name);
+        ASSERT_TRUE(QFile::rename(oldFile, newFile));
+        const ChessDatabase moved = run(service().openDatabase(newFile));
+        EXPECT_EQ(tracker.modifiedDatabases(), std::set<QString>{DatabaseModificationTracker::trackerKey(moved)});
+        run(tracker.saveAllModifiedDatabases());
+        EXPECT_FALSE(tracker.hasUnsavedChanges());
+
+        std::map<std::string, int> seen;
+        std::string editedText;
+        if (binary) {
+            BinaryDatabaseReader reader(newFile.toStdString());
+            for (const auto& r : reader.loadIndex()) {
+                ++seen[r.metadata.white];
+                if (r.metadata.white == "White 4") editedText = reader.loadGame(r).pgn;
+            }
+        } else {
+            for (const auto& g : DatabaseService::parsePGNGames(newFile, false, false, nullptr, {})) {
+                ++seen[g.white];
+                if (g.white == "White 4") editedText = g.pgn;
+            }
+        }
+        EXPECT_EQ(seen.size(), 21u);
+        for (const auto& [white, n] : seen) EXPECT_EQ(n, 1) << white;
+        EXPECT_NE(editedText.find("{edited}"), std::string::npos);
+        service().setModificationTracker(nullptr);
+    }
+}
+
+// A PGN save removes the hidden temporary files that killed saves of the same file left.
+TEST_F(SavingTest, SaveRemovesTemporaryFilesOfKilledSaves)
+{
+    const QString file = write(QStringLiteral("club.pgn"), QByteArray::fromStdString(PGNExporter::exportGames(makeGames(2), true)));
+    const QString stale = write(QStringLiteral(".club.pgn.tmp-Zx81Qw"), QByteArray(2048, 'x'));
+    QFile old(stale);
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-600), QFileDevice::FileModificationTime));
+    old.close();
+    ChessDatabase db;
+    db.name = QStringLiteral("club");
+    db.filePath = file;
+    run(DatabaseSaving::saveDatabaseToDisk(db));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_EQ(readAll(file).count("[Event "), 2);
 }
 
 TEST_F(SavingTest, PGNSaveCases)
