@@ -302,10 +302,7 @@ void GameViewModel::updateBoardState(ChessSquare from, ChessSquare to, const Che
             else
                 rights.blackKingside = rights.blackQueenside = false;
         }
-        if (piece.type == PieceType::rook) {
-            const int home = piece.color == ChessColor::white ? 0 : 7;
-            if (from.rank == home) clearCorner(from);
-        }
+        if (piece.type == PieceType::rook) clearCorner(from);
         if (capturedPiece && capturedPiece->type == PieceType::rook) {
             const int home = capturedPiece->color == ChessColor::white ? 0 : 7;
             if (to.rank == home) clearCorner(to);
