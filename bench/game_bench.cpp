@@ -39,39 +39,29 @@ std::unique_ptr<GameViewModel> gameWithLines(int plies, int lines) {
     return vm;
 }
 
-// A new line written move by move from ply 150 of a 200-ply game with 100 lines.
-void BM_MakeMove_ExtendLine(benchmark::State& state) {
+// Moves written from a ply of a 200-ply game with 100 lines; the game is rebuilt (untimed) every
+// 200 moves so that every move meets the same game.
+void writeMoves(benchmark::State& state, int fromPly, const std::vector<std::string>& cycle) {
     std::unique_ptr<GameViewModel> vm;
     size_t n = 0;
     for (auto _ : state) {
         if (n % 200 == 0) {
             state.PauseTiming();
             vm = gameWithLines(200, 100);
-            vm->jumpTo(150);
+            vm->jumpTo(fromPly);
             state.ResumeTiming();
         }
-        move(*vm, kOtherShuffle[n % 4]);
+        move(*vm, cycle[n % 4]);
         ++n;
     }
-    state.counters["lines"] = double(vm->variations().size());
 }
+
+// A new line written move by move from ply 150.
+void BM_MakeMove_ExtendLine(benchmark::State& state) { writeMoves(state, 150, kOtherShuffle); }
 BENCHMARK(BM_MakeMove_ExtendLine)->Unit(benchmark::kMicrosecond);
 
-// Moves appended at the end of a 200-ply mainline with 100 lines.
-void BM_MakeMove_AppendMainline(benchmark::State& state) {
-    std::unique_ptr<GameViewModel> vm;
-    size_t n = 0;
-    for (auto _ : state) {
-        if (n % 200 == 0) {
-            state.PauseTiming();
-            vm = gameWithLines(200, 100);
-            vm->jumpTo(200);
-            state.ResumeTiming();
-        }
-        move(*vm, kShuffle[n % 4]);
-        ++n;
-    }
-}
+// Moves appended at the end of the mainline.
+void BM_MakeMove_AppendMainline(benchmark::State& state) { writeMoves(state, 200, kShuffle); }
 BENCHMARK(BM_MakeMove_AppendMainline)->Unit(benchmark::kMicrosecond);
 
 // Stepping through a 300-ply game with 500 lines, one jump per ply.
