@@ -207,6 +207,10 @@ public:
     bool waitForSpeechDuringPlayback() const { return waitForSpeechDuringPlayback_; }
     void setWaitForSpeechDuringPlayback(bool value);
 
+    // Replaces the editable mainline and the board's move history together (the application
+    // state's reload of the scratch game); the shown ply is left to the caller (jumpTo).
+    void setMainlineMoves(std::vector<ChessMove> moves);
+
     // Unpublished state read by others.
     const std::optional<std::string>& initialFEN() const { return initialFEN_; }
     const std::vector<ChessMove>& playbackMoves() const { return playbackMoves_; }
@@ -370,7 +374,6 @@ private:
     void setIsPlaying(bool playing);
     void setIsPlaybackLoading(bool loading);
     void setPlaybackMovesEmpty();
-    void setMainlineMoves(std::vector<ChessMove> moves);
     void appendMainlineMove(ChessMove move);
     void setVariations(std::vector<VariationLine> lines);
     // Keeps the board's move history equal to the mainline (the root moves while editing).

@@ -4,6 +4,7 @@
 #include "game/GameTestSupport.h"
 #include "game/InMemoryGameHosts.h"
 #include "game/LineView.h"
+#include "pgn/PGNPlayback.h"
 
 namespace velmora {
 namespace {
@@ -145,6 +146,17 @@ TEST(GameNavigation, NavigationFEN) {
     EXPECT_EQ(vm.navigationFEN(-1, std::nullopt), std::nullopt);
     EXPECT_EQ(vm.navigationFEN(1, Uuid::random()), std::nullopt);
     EXPECT_EQ(vm.currentPly(), 2);  // nothing moved
+}
+
+TEST(GameNavigation, AReplacedMainlineIsFollowedFromTheNextJump) {
+    GameViewModel vm;
+    const auto moves = PGNPlayback::moves("\n1. d4 d5 2. c4");
+    vm.setMainlineMoves(moves);
+    EXPECT_EQ(vm.board().moveHistory().size(), 3u);
+    vm.jumpTo(2);
+    EXPECT_EQ(vm.board().toFEN(), moves[1].fen);
+    EXPECT_EQ(vm.totalPly(), 3);
+    EXPECT_EQ(vm.lastMove()->notation, "d5");
 }
 
 TEST(GameNavigation, SelectionCounts) {
