@@ -3,6 +3,7 @@
 
 #include "game/GameTestSupport.h"
 #include "game/InMemoryGameHosts.h"
+#include "platform/Log.h"
 
 namespace velmora {
 namespace {
@@ -78,6 +79,29 @@ TEST(GameInput, ClicksSelectSwitchClearAndPlay) {
     EXPECT_FALSE(vm.selectedSquare().has_value());
     EXPECT_TRUE(vm.possibleMoves().empty());
     EXPECT_GE(boardChanges, 1);
+}
+
+TEST(GameInput, ClicksAreTracedOnlyDuringTrainingWithDebugLogging) {
+    std::vector<std::string> messages;
+    const LogLevel level = currentLogLevel;
+    currentLogLevel = 1;
+    Log::setObserver([&](Log::Category, LogKind, const std::string& m) {
+        if (m.find("[TrainingInput]") != std::string::npos) messages.push_back(m.substr(m.find("[TrainingInput]")));
+    });
+    for (bool training : {false, true}) {
+        InMemoryGameAppState app;
+        app.training = training;
+        app.debugLogging = true;
+        GameViewModel vm(&app);
+        vm.selectSquare(sq("e7"));
+        vm.selectSquare(sq("g1"));
+        vm.selectSquare(sq("f3"));
+    }
+    Log::setObserver(nullptr);
+    currentLogLevel = level;
+    EXPECT_EQ(messages, (std::vector<std::string>{"[TrainingInput] Blocked: bp at e7 (side=w)",
+                                                  "[TrainingInput] Select piece: wn at g1 moves=2",
+                                                  "[TrainingInput] Move attempt: g1 -> f3 side=w"}));
 }
 
 TEST(GameInput, ClicksAreIgnoredWhileAPromotionWaits) {
