@@ -1,0 +1,385 @@
+// The game the board shows (active database game or scratch game), the databases selected per
+// pane, the working database, and the least of the game routing that the later routing work
+// extends (clearing, loading, new games, scratch lines, storing the shown position).
+#include <QTimer>
+
+#include "appstate/AppStateInternal.h"
+#include "chess/ChessBoard.h"
+#include "chess/ChessError.h"
+#include "database/DatabaseModificationTracker.h"
+#include "database/DatabaseService.h"
+#include "game/GameViewModel.h"
+#include "pgn/PGNExporter.h"
+#include "pgn/PGNPlayback.h"
+#include "platform/NotificationCenter.h"
+
+namespace velmora {
+namespace {
+
+bool isBlank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+bool hasContent(const ChessGame& game) { return !isBlank(game.pgn) || !game.moves.empty(); }
+
+ChessGame freshScratchGame() {
+    ChessGame game;
+    game.white = "Player 1";
+    game.black = "Player 2";
+    return game;
+}
+
+// The tag section of a PGN text (up to the first blank line after the tags).
+std::string headerPart(const std::string& pgn) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < pgn.size()) {
+        std::size_t end = pgn.find('\n', pos);
+        if (end == std::string::npos) end = pgn.size();
+        std::string_view line(pgn.data() + pos, end - pos);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+        if (line.empty() || line.front() != '[') break;
+        out.append(line);
+        out.push_back('\n');
+        pos = end + 1;
+    }
+    if (!out.empty()) out.push_back('\n');
+    return out;
+}
+
+// No comments, variations or NAGs after the tags: the movetext can be written afresh.
+bool movetextIsPlain(const std::string& pgn) {
+    const std::size_t start = std::min(headerPart(pgn).size(), pgn.size());
+    return pgn.find_first_of("{(;$", start) == std::string::npos;
+}
+
+}  // namespace
+
+int navigablePlyCount(const ChessGame& game) {
+    if (!game.moves.empty()) return static_cast<int>(game.moves.size());
+    if (game.cachedPlyCount && *game.cachedPlyCount > 0) return static_cast<int>(*game.cachedPlyCount);
+    if (isBlank(game.pgn)) return 0;
+    return static_cast<int>(PGNPlayback::movesWithoutFEN(game.pgn).size());
+}
+
+// ---- display mode and the two games ----------------------------------------------------------------
+
+void AppState::setBoardDisplayMode(BoardDisplayMode mode) {
+    publish(boardDisplayMode_, mode, QStringLiteral("boardDisplayMode"));
+}
+
+void AppState::recalcBoardDisplayModeFromActiveContext() {
+    const BoardDisplayMode wanted = (activeDatabase_ && activeGame_) ? BoardDisplayMode::active : BoardDisplayMode::scratch;
+    if (wanted != boardDisplayMode_) setBoardDisplayMode(wanted);
+}
+
+void AppState::setActiveDatabase(std::optional<ChessDatabase> database) {
+    activeDatabase_ = std::move(database);
+    emit propertyChanged(QStringLiteral("activeDatabase"));
+    recalcBoardDisplayModeFromActiveContext();
+}
+
+void AppState::setActiveGame(std::optional<ChessGame> game) {
+    activeGame_ = std::move(game);
+    emit propertyChanged(QStringLiteral("activeGame"));
+    recalcBoardDisplayModeFromActiveContext();
+}
+
+void AppState::setActiveGameCurrentPly(int ply) { publish(activeGameCurrentPly_, ply, QStringLiteral("activeGameCurrentPly")); }
+
+void AppState::setScratchGame(ChessGame game) {
+    scratchGame_ = std::move(game);
+    emit propertyChanged(QStringLiteral("scratchGame"));
+}
+
+void AppState::setPreviousScratchGame(std::optional<ChessGame> game) {
+    previousScratchGame_ = std::move(game);
+    emit propertyChanged(QStringLiteral("previousScratchGame"));
+}
+
+void AppState::setScratchCurrentPly(int ply) { publish(scratchCurrentPly_, ply, QStringLiteral("scratchCurrentPly")); }
+
+void AppState::setTrainingIsActive(bool active) { publish(trainingIsActive_, active, QStringLiteral("trainingIsActive")); }
+
+std::optional<ChessGame> AppState::currentGame() const {
+    if (boardDisplayMode_ == BoardDisplayMode::scratch) return scratchGame_;
+    return activeGame_;
+}
+
+void AppState::setCurrentGame(std::optional<ChessGame> game) {
+    if (boardDisplayMode_ == BoardDisplayMode::scratch) {
+        if (!game) {
+            newScratchGame();
+            return;
+        }
+        setScratchGame(*game);
+        setScratchCurrentPly(0);
+        postGameLoaded(*game);
+        return;
+    }
+    if (!game) {
+        clearActiveGame();
+        return;
+    }
+    // An edit belongs to the database its game came from; the working database only stands in
+    // when the game has none.
+    std::optional<ChessDatabase> target = activeDatabase_ ? activeDatabase_ : workingDatabase_;
+    if (target) {
+        if (!activeDatabase_ || !isSameDatabase(*activeDatabase_, *target)) setActiveDatabase(target);
+        setActiveGame(*game);
+        deps_.databaseService->updateGameInMemory(*game, *target);
+        return;
+    }
+    // No database to write to: the edit is kept as the scratch game, shown, and reported.
+    const QString reason = QStringLiteral("No database holds the edited game; it was kept as the scratch game");
+    VLOG_ERROR(Log::Category::Service, QStringLiteral("[AppState] ") + reason);
+    setPreviousScratchGame(scratchGame_);
+    setScratchGame(*game);
+    setScratchCurrentPly(0);
+    activeDatabase_.reset();
+    setActiveGame(std::nullopt);
+    setBoardDisplayMode(BoardDisplayMode::scratch);
+    postGameLoaded(*game);
+    emit gameEditKept(reason);
+}
+
+std::optional<ChessGame> AppState::effectiveDisplayedGame() const {
+    for (const std::optional<ChessGame>& candidate : {currentGame(), activeGame_, std::optional<ChessGame>(scratchGame_)})
+        if (candidate && hasContent(*candidate)) return candidate;
+    return std::nullopt;
+}
+
+bool AppState::canSaveCurrentGameToDatabase() const {
+    const std::optional<ChessGame> game = boardDisplayMode_ == BoardDisplayMode::scratch ? std::optional(scratchGame_) : activeGame_;
+    if (!game) return false;
+    if (!game->moves.empty()) return true;
+    return !isBlank(game->pgn);
+}
+
+// ---- game routing ------------------------------------------------------------------------------------
+
+void AppState::clearActiveGame() {
+    VLOG_DEBUG(Log::Category::App, "Clearing active game - switching to scratch mode");
+    activeDatabase_.reset();
+    emit propertyChanged(QStringLiteral("activeDatabase"));
+    setActiveGame(std::nullopt);
+    setActiveGameCurrentPly(0);
+    postGameLoaded(scratchGame_);
+}
+
+void AppState::handleActiveGameUnavailable(const QString& reason) {
+    VLOG_DEBUG(Log::Category::App, QStringLiteral("Active game unavailable: ") + reason + QStringLiteral(" - clearing active game"));
+    clearActiveGame();
+}
+
+void AppState::loadGameAsActive(const ChessGame& game, const ChessDatabase& database) {
+    abandonPlayEngineGameForExternalGameLoad(QStringLiteral("database game opened"));
+    setActiveDatabase(database);
+    setActiveGame(game);
+    setActiveGameCurrentPly(0);
+    VLOG_DEBUG(Log::Category::App, QStringLiteral("Loaded active game (active mode available: %1)")
+                                       .arg(isActiveModeAvailable() ? QStringLiteral("true") : QStringLiteral("false")));
+    postGameLoaded(game);
+}
+
+void AppState::newScratchGame() {
+    setPreviousScratchGame(scratchGame_);
+    setScratchGame(freshScratchGame());
+    setScratchCurrentPly(0);
+    VLOG_DEBUG(Log::Category::App, "New scratch game created (previous scratch game saved)");
+    postGameLoaded(scratchGame_);
+}
+
+void AppState::newActiveGame() {
+    if (!workingDatabase_) throw AppStateError(AppStateError::Kind::noWorkingDatabase);
+    ChessGame game;
+    game.white = "White";
+    game.black = "Black";
+    deps_.databaseService->saveGame(game, *workingDatabase_);
+    loadGameAsActive(game, *workingDatabase_);
+}
+
+void AppState::setScratchLine(const QString& startFEN, const std::vector<ChessMove>& moves,
+                              const std::optional<QString>& finalFEN, const std::optional<ChessGame>& headers,
+                              const std::optional<QString>& eco, const std::optional<QString>& opening) {
+    ChessBoard check(startFEN.toStdString());  // throws ChessError for a FEN that does not read
+    (void)check;
+    if (playEngineSession_) abandonPlayEngineGameForExternalGameLoad(QStringLiteral("scratch line replaced"));
+    const std::optional<std::string> final = finalFEN ? std::optional<std::string>(finalFEN->toStdString()) : std::nullopt;
+    const auto reasons = gameViewModel().loadScratchLine(startFEN.toStdString(), moves, final);
+    if (!reasons.empty()) {
+        std::string joined;
+        for (const auto& r : reasons) joined += (joined.empty() ? "" : "; ") + r;
+        throw ChessError::invalidFEN(joined);
+    }
+    ChessGame game = headers.value_or(freshScratchGame());
+    game.id = Uuid::random();
+    game.eco = eco ? std::optional<std::string>(eco->toStdString()) : std::nullopt;
+    game.opening = opening ? std::optional<std::string>(opening->toStdString()) : std::nullopt;
+    const auto& lineMoves = gameViewModel().mainlineMoves();
+    game.moves = lineMoves;
+    game.cachedPlyCount.reset();
+    game.pgn.clear();
+    std::string tags;
+    if (startFEN.toStdString() != ChessBoard::kStartFEN)
+        tags = "[SetUp \"1\"]\n[FEN \"" + PGNExporter::escapeTagValue(startFEN.toStdString()) + "\"]\n\n";
+    std::vector<std::string> sans;
+    for (const ChessMove& m : lineMoves) sans.push_back(m.notation);
+    ChessGame base = game;
+    base.pgn = tags;
+    game.pgn = PGNExporter::syncCoreHeaders(PGNExporter::exportGameWithNewMoves(base, sans), game);
+    setPreviousScratchGame(scratchGame_);
+    setScratchGame(game);
+    setScratchCurrentPly(static_cast<int>(lineMoves.size()));
+    setBoardDisplayMode(BoardDisplayMode::scratch);
+    postGameLoaded(game);
+}
+
+void AppState::saveCurrentPosition(int currentPly, const std::vector<ChessMove>& moveHistory) {
+    const bool scratch = boardDisplayMode_ == BoardDisplayMode::scratch;
+    if (scratch) setScratchCurrentPly(currentPly);
+    else setActiveGameCurrentPly(currentPly);
+    if (moveHistory.empty()) return;
+    std::optional<ChessGame> shown = currentGame();
+    if (!shown) return;
+    ChessGame game = *shown;
+    std::vector<std::string> sans;
+    for (const ChessMove& m : moveHistory) sans.push_back(m.notation);
+    std::string text = PGNExporter::exportGameWithNewMoves(game, sans);
+    const auto stored = PGNPlayback::movesWithoutFEN(text);
+    const bool matches = stored.size() == sans.size() &&
+                         std::equal(stored.begin(), stored.end(), sans.begin(),
+                                    [](const ChessMove& m, const std::string& san) { return m.notation == san; });
+    if (!matches && movetextIsPlain(game.pgn)) {
+        ChessGame base = game;
+        base.pgn = headerPart(game.pgn);
+        text = PGNExporter::exportGameWithNewMoves(base, sans);
+    } else if (!matches) {
+        VLOG_DEBUG(Log::Category::Service, "[AppState] Moves stored; the annotated PGN text keeps its earlier mainline");
+    }
+    game.pgn = std::move(text);
+    game.moves = moveHistory;
+    game.cachedPlyCount = static_cast<std::int64_t>(moveHistory.size());
+    updateCurrentGameSilently(game);
+}
+
+void AppState::updateCurrentGameSilently(const ChessGame& game) {
+    if (boardDisplayMode_ == BoardDisplayMode::scratch) {
+        setScratchGame(game);
+        return;
+    }
+    std::optional<ChessDatabase> target = activeDatabase_ ? activeDatabase_ : workingDatabase_;
+    if (!target) {
+        setCurrentGame(game);  // kept as the scratch game and reported
+        return;
+    }
+    setActiveGame(game);
+    deps_.databaseService->updateGameInMemory(game, *target);
+}
+
+void AppState::updateCurrentGame(const ChessGame& game) {
+    updateCurrentGameSilently(game);
+    postGameLoaded(game);
+}
+
+// ---- databases per pane ------------------------------------------------------------------------------
+
+void AppState::setDatabasePaneStats(const QString& paneId, std::optional<DatabasePaneHeaderStats> stats) {
+    auto map = databasePaneStats_;
+    if (stats) map[paneId] = *stats;
+    else map.erase(paneId);
+    publish(databasePaneStats_, std::move(map), QStringLiteral("databasePaneStats"));
+}
+
+void AppState::setSelectedDatabase(const std::optional<ChessDatabase>& database, const QString& paneId) {
+    if (database) paneSelectedDatabases_[paneId] = *database;
+    else paneSelectedDatabases_.erase(paneId);
+    emit propertyChanged(QStringLiteral("paneSelectedDatabases"));
+    if (activeDatabasePaneId_ && *activeDatabasePaneId_ == paneId) setWorkingDatabase(database);
+    QVariantMap object{{QStringLiteral("paneId"), paneId}};
+    object.insert(QStringLiteral("database"), database ? QVariant::fromValue(*database) : QVariant());
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(NotificationName::chessDatabaseChanged), object);
+}
+
+void AppState::setActiveDatabasePane(const QString& paneId) {
+    publish(activeDatabasePaneId_, std::optional<QString>(paneId), QStringLiteral("activeDatabasePaneId"));
+    if (auto it = paneSelectedDatabases_.find(paneId); it != paneSelectedDatabases_.end()) setWorkingDatabase(it->second);
+}
+
+std::optional<ChessDatabase> AppState::selectedDatabase(const std::optional<QString>& paneId) const {
+    if (!paneId) return workingDatabase_;
+    if (auto it = paneSelectedDatabases_.find(*paneId); it != paneSelectedDatabases_.end()) return it->second;
+    return workingDatabase_;
+}
+
+void AppState::load(const ChessGame& game) {
+    if (workingDatabase_) {
+        loadGameAsActive(game, *workingDatabase_);
+        return;
+    }
+    // The scratch game shown until now stays reachable as the previous one; one "gameLoaded".
+    setPreviousScratchGame(scratchGame_);
+    setScratchGame(game);
+    setScratchCurrentPly(0);
+    postGameLoaded(game);
+}
+
+// ---- working database ----------------------------------------------------------------------------------
+
+bool AppState::isSameDatabase(const ChessDatabase& a, const ChessDatabase& b) {
+    return DatabaseService::standardizedResolvedPath(a.filePath) == DatabaseService::standardizedResolvedPath(b.filePath);
+}
+
+void AppState::setWorkingDatabase(const std::optional<ChessDatabase>& database) {
+    VLOG_DEBUG(Log::Category::Service,
+               QStringLiteral("[AppState] setWorkingDatabase -> ") + (database ? database->filePath : QStringLiteral("nil")));
+    if (workingDatabase_ && (!database || !isSameDatabase(*workingDatabase_, *database))) {
+        const ChessDatabase current = *workingDatabase_;
+        const auto modified = deps_.modificationTracker->modifiedDatabases();
+        if (modified.count(DatabaseModificationTracker::trackerKey(current))) {
+            QPointer<AppState> self(this);
+            const std::optional<ChessDatabase> wanted = database;
+            deps_.modificationTracker->promptToSaveChangesBeforeAction(
+                current, QStringLiteral("switching the working database"), [self, wanted] {
+                    if (self) QTimer::singleShot(0, self, [self, wanted] {
+                        if (self) self->setWorkingDatabase(wanted);
+                    });
+                });
+            return;
+        }
+    }
+    const QString key = QStringLiteral("db_workingDatabase");
+    if (!database) {
+        store_->remove(key);
+    } else {
+        VLOG_DEBUG(Log::Category::Service, QStringLiteral("[AppState] Database name: ") + database->name +
+                                               QStringLiteral(", canonical path: ") +
+                                               DatabaseService::standardizedResolvedPath(database->filePath));
+        rememberDatabase(*database);
+        store_->setString(key, normalizePathForStorage(database->filePath));
+    }
+    const std::optional<ChessDatabase> previous = workingDatabase_;
+    workingDatabase_ = database;
+    emit propertyChanged(QStringLiteral("workingDatabase"));
+    if (database) {
+        if (activeDatabase_ && !isSameDatabase(*activeDatabase_, *database)) clearActiveGame();
+    } else {
+        clearActiveGame();
+    }
+    if (previous && !database)
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(NotificationName::databaseClosed),
+            QVariantMap{{QStringLiteral("reason"), QStringLiteral("Working database was closed or deselected")}});
+}
+
+void AppState::scheduleWorkingDatabaseRestore(std::chrono::milliseconds delay) {
+    if (restoreScheduled_) return;
+    restoreScheduled_ = true;
+    // The restore by start-up policy belongs to the database routing; until it is installed the
+    // board starts with the scratch game and no working database.
+    QTimer::singleShot(delay, this, [this] {
+        VLOG_DEBUG(Log::Category::Service, QStringLiteral("[AppState] Start-up database policy: ") + rawValue(startupDatabasePolicy_));
+    });
+}
+
+}  // namespace velmora

@@ -1,0 +1,404 @@
+// Recent files, favourites, categories and their expansion, the last game per database, the
+// start-up policy and the My Games database.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+
+#include "appstate/AppStateInternal.h"
+#include "database/DatabaseService.h"
+#include "platform/AtomicFile.h"
+#include "platform/PathResolver.h"
+#include "platform/VelmoraDirectory.h"
+
+namespace velmora {
+namespace {
+
+constexpr int kRecentLimit = 10;
+
+QList<QUrl> urlsFromStrings(const QStringList& strings) {
+    QList<QUrl> urls;
+    for (const QString& s : strings) {
+        const QUrl url(s, QUrl::StrictMode);
+        if (url.isValid() && url.isLocalFile()) urls.push_back(url);
+    }
+    return urls;
+}
+
+QSet<Uuid> uuidSet(const QStringList& strings) {
+    QSet<Uuid> ids;
+    for (const QString& s : strings)
+        if (auto id = Uuid::fromString(s.toStdString())) ids.insert(*id);
+    return ids;
+}
+
+}  // namespace
+
+QString AppState::normalizePathForStorage(const QString& path) { return PathResolver::normalizePathForStorage(path); }
+
+QList<QUrl> AppState::normalizedRecentURLs(const QList<QUrl>& urls) {
+    QList<QUrl> out;
+    QSet<QString> seen;
+    for (const QUrl& url : urls) {
+        const QString path = normalizePathForStorage(url.toLocalFile());
+        if (seen.contains(path)) continue;
+        seen.insert(path);
+        out.push_back(QUrl::fromLocalFile(path));
+        if (out.size() == kRecentLimit) break;
+    }
+    return out;
+}
+
+void AppState::writeURLList(const QString& key, const QList<QUrl>& urls) {
+    QStringList strings;
+    for (const QUrl& url : urls) strings.push_back(url.toString(QUrl::FullyEncoded));
+    store_->setStringArray(key, strings);
+}
+
+void AppState::loadRecentFiles() {
+    if (auto strings = store_->optStringArray(QStringLiteral("db_recent")))
+        publish(recentDatabases_, normalizedRecentURLs(urlsFromStrings(*strings)), QStringLiteral("recentDatabases"));
+    if (auto strings = store_->optStringArray(QStringLiteral("opening_book_recent")))
+        publish(recentOpeningBooks_, normalizedRecentURLs(urlsFromStrings(*strings)), QStringLiteral("recentOpeningBooks"));
+    if (auto strings = store_->optStringArray(QStringLiteral("video_recent")))
+        publish(recentVideos_, urlsFromStrings(*strings), QStringLiteral("recentVideos"));
+    if (auto strings = store_->optStringArray(QStringLiteral("pdf_recent")))
+        publish(recentPDFs_, urlsFromStrings(*strings), QStringLiteral("recentPDFs"));
+}
+
+void AppState::rememberDatabase(const ChessDatabase& database) {
+    const QString path = normalizePathForStorage(database.filePath);
+    VLOG_DEBUG(Log::Category::Service, QStringLiteral("[AppState] Remembering database with normalized path: ") + path);
+    QList<QUrl> list = recentDatabases_;
+    list.removeIf([&](const QUrl& u) { return normalizePathForStorage(u.toLocalFile()) == path; });
+    list.prepend(QUrl::fromLocalFile(path));
+    list = normalizedRecentURLs(list);
+    writeURLList(QStringLiteral("db_recent"), list);
+    publish(recentDatabases_, std::move(list), QStringLiteral("recentDatabases"));
+}
+
+void AppState::rememberOpeningBook(const QString& filePath) {
+    const QString path = normalizePathForStorage(filePath);
+    QList<QUrl> list = recentOpeningBooks_;
+    list.removeIf([&](const QUrl& u) { return normalizePathForStorage(u.toLocalFile()) == path; });
+    list.prepend(QUrl::fromLocalFile(path));
+    list = normalizedRecentURLs(list);
+    writeURLList(QStringLiteral("opening_book_recent"), list);
+    publish(recentOpeningBooks_, std::move(list), QStringLiteral("recentOpeningBooks"));
+}
+
+void AppState::rememberMedia(QList<QUrl>& field, const QString& key, const QString& property, const QString& filePath) {
+    const QString path = normalizePathForStorage(filePath);
+    QList<QUrl> list = field;
+    list.removeIf([&](const QUrl& u) { return u.toLocalFile() == path; });
+    list.prepend(QUrl::fromLocalFile(path));
+    while (list.size() > kRecentLimit) list.removeLast();
+    writeURLList(key, list);
+    publish(field, std::move(list), property);
+}
+
+void AppState::rememberVideo(const QString& path) {
+    rememberMedia(recentVideos_, QStringLiteral("video_recent"), QStringLiteral("recentVideos"), path);
+}
+
+void AppState::rememberPDF(const QString& path) {
+    rememberMedia(recentPDFs_, QStringLiteral("pdf_recent"), QStringLiteral("recentPDFs"), path);
+}
+
+void AppState::removeRecentDatabase(const QString& filePath) {
+    const QString path = normalizePathForStorage(filePath);
+    QList<QUrl> list = recentDatabases_;
+    list.removeIf([&](const QUrl& u) { return normalizePathForStorage(u.toLocalFile()) == path; });
+    writeURLList(QStringLiteral("db_recent"), list);
+    publish(recentDatabases_, std::move(list), QStringLiteral("recentDatabases"));
+}
+
+// ---- favourites and last games ------------------------------------------------------------------
+
+void AppState::loadFavoritesAndLastGames() {
+    if (auto favourites = store_->optStringArray(QStringLiteral("db_favorites")))
+        publish(favoriteDatabases_, QSet<QString>(favourites->begin(), favourites->end()), QStringLiteral("favoriteDatabases"));
+    if (auto map = store_->optDictionary(QStringLiteral("db_lastGame"))) {
+        QMap<QString, qint64> fingerprints;
+        bool allIntegers = true;
+        for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
+            if (it.value().typeId() != QMetaType::LongLong) {
+                allIntegers = false;
+                break;
+            }
+            fingerprints.insert(it.key(), it.value().toLongLong());
+        }
+        if (allIntegers) publish(lastGameFingerprintByDB_, std::move(fingerprints), QStringLiteral("lastGameFingerprintByDB"));
+    }
+}
+
+void AppState::setFavoriteDatabases(QSet<QString> identifiers) {
+    QStringList list(identifiers.begin(), identifiers.end());
+    list.sort();
+    store_->setStringArray(QStringLiteral("db_favorites"), list);
+    publish(favoriteDatabases_, std::move(identifiers), QStringLiteral("favoriteDatabases"));
+}
+
+void AppState::setLastOpenedGame(const ChessDatabase& database, qint64 fingerprint) {
+    QMap<QString, qint64> map = lastGameFingerprintByDB_;
+    map.insert(QUrl::fromLocalFile(database.filePath).toString(QUrl::FullyEncoded), fingerprint);
+    QVariantMap stored;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) stored.insert(it.key(), it.value());
+    store_->setDictionary(QStringLiteral("db_lastGame"), stored);
+    publish(lastGameFingerprintByDB_, std::move(map), QStringLiteral("lastGameFingerprintByDB"));
+}
+
+void AppState::setStartupDatabasePolicy(StartupDatabasePolicy policy) {
+    store_->setString(QStringLiteral("db_startup_policy"), rawValue(policy));
+    publish(startupDatabasePolicy_, policy, QStringLiteral("startupDatabasePolicy"));
+}
+
+void AppState::requestPlayersPaneSelection(const QString& name) {
+    const QString trimmed = name.trimmed();
+    publish(pendingPlayersPaneSelectionName_, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
+            QStringLiteral("pendingPlayersPaneSelectionName"));
+}
+
+void AppState::clearPendingPlayersPaneSelection() {
+    publish(pendingPlayersPaneSelectionName_, std::optional<QString>(), QStringLiteral("pendingPlayersPaneSelectionName"));
+}
+
+// ---- categories ------------------------------------------------------------------------------------
+
+void AppState::setDatabaseCategories(std::vector<DatabaseCategory> categories) {
+    writeJSON(QString::fromLatin1(databaseCategoriesStorageKey), encodeList(categories));
+    publish(databaseCategories_, std::move(categories), QStringLiteral("databaseCategories"));
+}
+
+void AppState::setVideoCategories(std::vector<VideoCategory> categories) {
+    writeJSON(QString::fromLatin1(videoCategoriesStorageKey), encodeList(categories));
+    publish(videoCategories_, std::move(categories), QStringLiteral("videoCategories"));
+}
+
+namespace {
+// Makes sure a favourites category exists (first, not removable); an existing one with a blank
+// name gets the default name. Returns true when the list changed.
+template <typename Category, typename Ids>
+bool ensureFavourites(std::vector<Category>& categories, const QString& defaultName, Ids currentFavourites) {
+    for (auto& c : categories) {
+        if (c.kind != CategoryKind::favorites) continue;
+        if (c.name.trimmed().isEmpty()) {
+            c.name = defaultName;
+            return true;
+        }
+        return false;
+    }
+    Category favourites;
+    favourites.name = defaultName;
+    favourites.kind = CategoryKind::favorites;
+    favourites.isRemovable = false;
+    currentFavourites(favourites);
+    categories.insert(categories.begin(), favourites);
+    return true;
+}
+}  // namespace
+
+void AppState::loadDatabaseCategories() {
+    const QString key = QString::fromLatin1(databaseCategoriesStorageKey);
+    std::vector<DatabaseCategory> categories;
+    if (auto decoded = readStoredList<DatabaseCategory>(key, QStringLiteral("database categories"), &DatabaseCategory::fromJSON)) {
+        categories = std::move(*decoded);
+        // The favourites follow the favourites category.
+        for (const auto& c : categories)
+            if (c.kind == CategoryKind::favorites) {
+                publish(favoriteDatabases_, QSet<QString>(c.databaseIdentifiers.begin(), c.databaseIdentifiers.end()),
+                        QStringLiteral("favoriteDatabases"));
+                break;
+            }
+        publish(databaseCategories_, categories, QStringLiteral("databaseCategories"));
+    }
+    bool createdFavourites = false;
+    const bool changed = ensureFavourites(categories, QString::fromLatin1(favoritesCategoryDefaultName), [&](DatabaseCategory& c) {
+        QStringList ids(favoriteDatabases_.begin(), favoriteDatabases_.end());
+        ids.sort();
+        c.databaseIdentifiers = ids;
+        createdFavourites = true;
+    });
+    if (changed) {
+        if (createdFavourites) {
+            QSet<Uuid> expanded = expandedDatabaseCategoryIDs_;
+            expanded.insert(categories.front().id);
+            setExpandedDatabaseCategoryIDs(std::move(expanded));
+        }
+        setDatabaseCategories(std::move(categories));
+    }
+}
+
+void AppState::loadVideoCategories() {
+    const QString key = QString::fromLatin1(videoCategoriesStorageKey);
+    std::vector<VideoCategory> categories;
+    if (auto decoded = readStoredList<VideoCategory>(key, QStringLiteral("video categories"), &VideoCategory::fromJSON)) {
+        categories = std::move(*decoded);
+        publish(videoCategories_, categories, QStringLiteral("videoCategories"));
+    }
+    bool createdFavourites = false;
+    const bool changed = ensureFavourites(categories, QString::fromLatin1(videoFavoritesCategoryDefaultName),
+                                          [&](VideoCategory&) { createdFavourites = true; });
+    if (changed) {
+        if (createdFavourites) {
+            QSet<Uuid> expanded = expandedVideoCategoryIDs_;
+            expanded.insert(categories.front().id);
+            setExpandedVideoCategoryIDs(std::move(expanded));
+        }
+        setVideoCategories(std::move(categories));
+    }
+}
+
+void AppState::cleanupNonExistentVideos() {
+    QList<QUrl> kept;
+    QSet<QString> seen;
+    QSet<QString> removed;
+    for (const QUrl& url : recentVideos_) {
+        QString path = url.toLocalFile();
+        if (!QFileInfo::exists(path)) {
+            // A path on another machine's folders may be re-rooted here before it counts as gone.
+            if (auto resolved = PathResolver::resolveFilePath(path, false)) path = *resolved;
+            else {
+                removed.insert(url.toLocalFile());
+                continue;
+            }
+        }
+        if (seen.contains(path)) continue;
+        seen.insert(path);
+        kept.push_back(QUrl::fromLocalFile(path));
+    }
+    if (kept != recentVideos_) {
+        writeURLList(QStringLiteral("video_recent"), kept);
+        publish(recentVideos_, std::move(kept), QStringLiteral("recentVideos"));
+    }
+    if (removed.isEmpty()) return;
+    auto categories = videoCategories_;
+    bool changed = false;
+    for (auto& c : categories) {
+        const auto before = c.videoIdentifiers.size();
+        c.videoIdentifiers.removeIf([&](const QString& id) {
+            return removed.contains(id) || removed.contains(QUrl(id).toLocalFile());
+        });
+        changed = changed || c.videoIdentifiers.size() != before;
+    }
+    if (changed) setVideoCategories(std::move(categories));
+}
+
+// ---- expansion state ---------------------------------------------------------------------------------
+
+void AppState::loadCategoryExpansion() {
+    loadAssigned(Setting::isRecentsCategoryExpanded);
+    if (auto ids = store_->optStringArray(QString::fromLatin1(databaseCategoriesExpansionKey)))
+        setExpandedDatabaseCategoryIDs(uuidSet(*ids));
+    loadAssigned(Setting::isVideoRecentsCategoryExpanded);
+    if (auto ids = store_->optStringArray(QString::fromLatin1(videoCategoriesExpansionKey)))
+        setExpandedVideoCategoryIDs(uuidSet(*ids));
+}
+
+namespace {
+QStringList uuidStrings(const QSet<Uuid>& ids) {
+    QStringList out;
+    for (const Uuid& id : ids) out.push_back(QString::fromStdString(id.uuidString()));
+    out.sort();
+    return out;
+}
+}  // namespace
+
+void AppState::setExpandedDatabaseCategoryIDs(QSet<Uuid> ids) {
+    const QString key = QString::fromLatin1(databaseCategoriesExpansionKey);
+    if (ids.isEmpty()) store_->remove(key);
+    else store_->setStringArray(key, uuidStrings(ids));
+    publish(expandedDatabaseCategoryIDs_, std::move(ids), QStringLiteral("expandedDatabaseCategoryIDs"));
+}
+
+void AppState::setExpandedVideoCategoryIDs(QSet<Uuid> ids) {
+    const QString key = QString::fromLatin1(videoCategoriesExpansionKey);
+    if (ids.isEmpty()) store_->remove(key);
+    else store_->setStringArray(key, uuidStrings(ids));
+    publish(expandedVideoCategoryIDs_, std::move(ids), QStringLiteral("expandedVideoCategoryIDs"));
+}
+
+// ---- My Games ----------------------------------------------------------------------------------------
+
+namespace {
+
+QString defaultDiVivovPath(const QString& fileName) {
+    QString folder;
+    if (auto databases = AppFolders::velmoraDirectory(VelmoraDirectory::databases)) folder = *databases;
+    else folder = AppFolders::documentsDirectory() + QStringLiteral("/Velmora/Databases");
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(fileName);
+}
+
+// Creates the parent folder and an empty file when none exists; true when it wrote the file.
+bool createPGNIfMissing(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (QFileInfo::exists(path)) return false;
+    return writeFileAtomically(path, QByteArray());
+}
+
+// Copies a file of more than 100 bytes into "Backups" beside it, then keeps the newest keepCount
+// backups of that file.
+void backupDiVivovIfNeeded(const QString& path, int keepCount) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() <= 100) {
+        VLOG_DEBUG(Log::Category::Database, "[DiVivov Backup] Skipping backup - file too small or empty");
+        return;
+    }
+    const QDir backups(info.absolutePath() + QStringLiteral("/Backups"));
+    QDir().mkpath(backups.path());
+    const QString prefix = info.completeBaseName() + QStringLiteral("_backup_");
+    const QString name = prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss")) +
+                         QLatin1Char('.') + info.suffix();
+    const QString target = backups.filePath(name);
+    if (QFileInfo::exists(target) || !QFile::copy(path, target)) {
+        VLOG_ERROR(Log::Category::Database, QStringLiteral("[DiVivov Backup] Failed to create backup: ") + target);
+        return;
+    }
+    VLOG_DEBUG(Log::Category::Database, QStringLiteral("[DiVivov Backup] Created backup: ") + target);
+    // The time stamp in the name orders the backups; the one just made is never removed.
+    QStringList existing = backups.entryList({prefix + QStringLiteral("*.") + info.suffix()}, QDir::Files, QDir::Name);
+    existing.removeAll(name);
+    const int keepOthers = std::max(0, keepCount - 1);
+    while (existing.size() > keepOthers) QFile::remove(backups.filePath(existing.takeFirst()));
+}
+
+}  // namespace
+
+QCoro::Task<ChessDatabase> AppState::getOrCreateDiVivovDatabase(std::shared_ptr<FileLoadActivity> activity) {
+    QPointer<AppState> self(this);
+    QString path;
+    if (auto stored = diVivovPath())
+        if (auto resolved = PathResolver::resolveFilePath(*stored, true)) path = *resolved;
+    if (path.isEmpty()) path = defaultDiVivovPath(QStringLiteral("DiVivov.pgn"));
+    const std::optional<int> keepCount = autoBackupDiVivov() ? std::optional<int>(diVivovBackupCount()) : std::nullopt;
+
+    // The file work runs off the GUI thread; an error comes back as its text.
+    QFuture<QString> prepare = QtConcurrent::run([path, keepCount, activity]() -> QString {
+        if (createPGNIfMissing(path)) {
+            VLOG_DEBUG(Log::Category::Database, QStringLiteral("[DiVivov] Created empty DiVivov at ") + path);
+        } else if (keepCount) {
+            if (activity) activity->setPhase("Backing up DiVivov");
+            backupDiVivovIfNeeded(path, *keepCount);
+        }
+        if (!QFileInfo::exists(path)) return QStringLiteral("My Games could not be created at ") + path;
+        return QString();
+    });
+    const QString error = co_await prepare;
+    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    if (!self) throw std::runtime_error("the application state is gone");
+    auto open = deps_.databaseService->openDatabase(path, activity);
+    ChessDatabase database = co_await std::move(open);
+    if (!self) co_return database;
+    setDiVivovPath(normalizePathForStorage(path));
+    VLOG_DEBUG(Log::Category::Database, QStringLiteral("[DiVivov] Persisted DiVivov path: ") + *diVivovPath());
+    rememberDatabase(database);
+    co_return database;
+}
+
+}  // namespace velmora

@@ -1,0 +1,174 @@
+#include "appstate/AppStateTypes.h"
+
+namespace velmora {
+namespace {
+
+template <typename E, std::size_t N>
+std::optional<E> fromRaw(const QString& raw, const std::array<E, N>& all) {
+    for (E e : all)
+        if (rawValue(e) == raw) return e;
+    return std::nullopt;
+}
+
+constexpr std::array<PieceSetName, kPieceSetCount> kAllPieceSets{
+    PieceSetName::tepoztlan,       PieceSetName::cuernavaca,    PieceSetName::jiutepec,
+    PieceSetName::sashite,         PieceSetName::wooden,        PieceSetName::woodenInlay,
+    PieceSetName::lighterWoodenInlay, PieceSetName::classicWood, PieceSetName::paleInlay,
+    PieceSetName::ebonyInlay,      PieceSetName::lightEbonyInlay, PieceSetName::outlinedInlay,
+    PieceSetName::outlinedWooden,  PieceSetName::brownWood,     PieceSetName::cyberpunk,
+    PieceSetName::ivoryOnyx,       PieceSetName::carvedWood,    PieceSetName::carvedBlackWhite};
+
+}  // namespace
+
+QString rawValue(BoardDisplayMode mode) {
+    return mode == BoardDisplayMode::active ? QStringLiteral("active") : QStringLiteral("scratch");
+}
+std::optional<BoardDisplayMode> boardDisplayModeFromRaw(const QString& raw) { return fromRaw(raw, kAllBoardDisplayModes); }
+
+AppStateError::AppStateError(Kind kind) : std::runtime_error(""), kind_(kind) {}
+
+QString AppStateError::errorDescription() const {
+    return kind_ == Kind::noWorkingDatabase ? QStringLiteral("No working database is currently selected")
+                                            : QStringLiteral("No active game is currently loaded");
+}
+
+QString rawValue(AppearanceMode mode) {
+    switch (mode) {
+    case AppearanceMode::system: return QStringLiteral("system");
+    case AppearanceMode::light: return QStringLiteral("light");
+    case AppearanceMode::dark: return QStringLiteral("dark");
+    }
+    return {};
+}
+std::optional<AppearanceMode> appearanceModeFromRaw(const QString& raw) {
+    return fromRaw(raw, std::array{AppearanceMode::system, AppearanceMode::light, AppearanceMode::dark});
+}
+
+QString rawValue(PieceStyleVariant style) {
+    switch (style) {
+    case PieceStyleVariant::plain: return QStringLiteral("plain");
+    case PieceStyleVariant::outline: return QStringLiteral("outline");
+    case PieceStyleVariant::shadow: return QStringLiteral("shadow");
+    }
+    return {};
+}
+std::optional<PieceStyleVariant> pieceStyleFromRaw(const QString& raw) {
+    return fromRaw(raw, std::array{PieceStyleVariant::plain, PieceStyleVariant::outline, PieceStyleVariant::shadow});
+}
+
+QString rawValue(BoardSurroundColorOption option) {
+    switch (option) {
+    case BoardSurroundColorOption::appearance: return QStringLiteral("appearance");
+    case BoardSurroundColorOption::white: return QStringLiteral("white");
+    case BoardSurroundColorOption::lightGray: return QStringLiteral("lightGray");
+    case BoardSurroundColorOption::slate: return QStringLiteral("slate");
+    case BoardSurroundColorOption::charcoal: return QStringLiteral("charcoal");
+    }
+    return {};
+}
+std::optional<BoardSurroundColorOption> boardSurroundColorFromRaw(const QString& raw) {
+    return fromRaw(raw, kAllBoardSurroundColorOptions);
+}
+
+std::optional<RGBAColor> fixedColor(BoardSurroundColorOption option) {
+    switch (option) {
+    case BoardSurroundColorOption::appearance: return std::nullopt;
+    case BoardSurroundColorOption::white: return RGBAColor{1, 1, 1, 1};
+    case BoardSurroundColorOption::lightGray: return RGBAColor{0.92, 0.93, 0.96, 1};
+    case BoardSurroundColorOption::slate: return RGBAColor{0.78, 0.82, 0.90, 1};
+    case BoardSurroundColorOption::charcoal: return RGBAColor{0.25, 0.27, 0.32, 1};
+    }
+    return std::nullopt;
+}
+
+QString rawValue(PieceSetName set) {
+    static const std::array<const char*, kPieceSetCount> names{
+        "tepoztlan",  "cuernavaca",      "jiutepec",      "sashite",       "wooden",    "woodenInlay",
+        "lighterWoodenInlay", "classicWood", "paleInlay", "ebonyInlay",    "lightEbonyInlay", "outlinedInlay",
+        "outlinedWooden", "brownWood",   "cyberpunk",     "ivoryOnyx",     "carvedWood", "carvedBlackWhite"};
+    return QString::fromLatin1(names[static_cast<std::size_t>(set)]);
+}
+std::optional<PieceSetName> pieceSetFromRaw(const QString& raw) { return fromRaw(raw, kAllPieceSets); }
+
+namespace PieceSets {
+
+std::array<PieceSetName, kPieceSetCount> selectable() { return kAllPieceSets; }
+
+PieceSetName defaultSet() {
+    const auto sets = selectable();
+    for (PieceSetName preferred : {PieceSetName::cuernavaca, PieceSetName::wooden})
+        for (PieceSetName s : sets)
+            if (s == preferred) return s;
+    return sets.front();
+}
+
+double renderScaleMultiplier(PieceSetName set, PieceType piece) {
+    switch (set) {
+    case PieceSetName::carvedWood:
+    case PieceSetName::carvedBlackWhite:
+        if (piece == PieceType::pawn) return 0.98;
+        if (piece == PieceType::rook) return 0.95;
+        return 1.0;
+    case PieceSetName::brownWood:
+        switch (piece) {
+        case PieceType::pawn: return 1.325;
+        case PieceType::rook: return 1.22;
+        case PieceType::knight: return 1.22;
+        case PieceType::bishop: return 1.15;
+        case PieceType::queen: return 1.12;
+        case PieceType::king: return 1.02;
+        }
+        return 1.0;
+    case PieceSetName::ivoryOnyx: return piece == PieceType::pawn ? 1.25 : 1.15;
+    default: return 1.0;
+    }
+}
+
+QString artworkFolder(PieceSetName) {
+    // Only one set of artwork ships (data/pieces); every named set is drawn with it.
+    return QStringLiteral("chessnut");
+}
+
+}  // namespace PieceSets
+
+QString rawValue(StartupDatabasePolicy policy) {
+    switch (policy) {
+    case StartupDatabasePolicy::lastOpened: return QStringLiteral("lastOpened");
+    case StartupDatabasePolicy::diVivov: return QStringLiteral("diVivov");
+    case StartupDatabasePolicy::emptyPGN: return QStringLiteral("emptyPGN");
+    }
+    return {};
+}
+std::optional<StartupDatabasePolicy> startupDatabasePolicyFromRaw(const QString& raw) {
+    return fromRaw(raw, std::array{StartupDatabasePolicy::lastOpened, StartupDatabasePolicy::diVivov,
+                                   StartupDatabasePolicy::emptyPGN});
+}
+
+QString rawValue(NarrationCommentLevel level) {
+    switch (level) {
+    case NarrationCommentLevel::beginner: return QStringLiteral("beginner");
+    case NarrationCommentLevel::club: return QStringLiteral("club");
+    case NarrationCommentLevel::tournament: return QStringLiteral("tournament");
+    case NarrationCommentLevel::advanced: return QStringLiteral("advanced");
+    }
+    return {};
+}
+std::optional<NarrationCommentLevel> narrationCommentLevelFromRaw(const QString& raw) {
+    return fromRaw(raw, std::array{NarrationCommentLevel::beginner, NarrationCommentLevel::club,
+                                   NarrationCommentLevel::tournament, NarrationCommentLevel::advanced});
+}
+
+QString rawValue(AnalysisAIPostCommentMode mode) {
+    switch (mode) {
+    case AnalysisAIPostCommentMode::none: return QStringLiteral("none");
+    case AnalysisAIPostCommentMode::errors: return QStringLiteral("errors");
+    case AnalysisAIPostCommentMode::narration: return QStringLiteral("narration");
+    }
+    return {};
+}
+std::optional<AnalysisAIPostCommentMode> analysisAIPostCommentModeFromRaw(const QString& raw) {
+    return fromRaw(raw, std::array{AnalysisAIPostCommentMode::none, AnalysisAIPostCommentMode::errors,
+                                   AnalysisAIPostCommentMode::narration});
+}
+
+}  // namespace velmora
