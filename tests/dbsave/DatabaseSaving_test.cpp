@@ -150,7 +150,7 @@ TEST_F(SavingTest, MovedDatabaseWithUnsavedEditsSavesEachGameOnce)
         ASSERT_TRUE(QFile::rename(oldFile, newFile));
         const ChessDatabase moved = run(service().openDatabase(newFile));
         EXPECT_EQ(tracker.modifiedDatabases(), std::set<QString>{DatabaseModificationTracker::trackerKey(moved)});
-        run(tracker.saveAllModifiedDatabases());
+        run(tracker.saveDatabase(moved));
         EXPECT_FALSE(tracker.hasUnsavedChanges());
 
         std::map<std::string, int> seen;
