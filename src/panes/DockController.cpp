@@ -238,6 +238,18 @@ void DockController::writeColumnSplitter(ColumnSplitter which, double value, con
 
 void DockController::beginSplitterDrag() { env_.setLayoutInteractionActive(true); }
 
+void DockController::beginColumnSplitterDrag(ColumnSplitter which, const DockGeometry::LayoutConfiguration& c) {
+    beginSplitterDrag();
+    if (which != ColumnSplitter::left || !(c.availableWidth > 0)) return;
+    // The layout pass draws the board column narrower than its weight when the board is narrower;
+    // the drag measures from the weight, so without this the bar would jump to the weight's width.
+    const double rest = centerFrac_ + (c.hasRightPanes ? rightFrac_ : 0) + (c.hasTabsPanes ? extraFrac_ : 0);
+    const double share = c.leftWidth / c.availableWidth;
+    if (!(rest > 0) || !(share > 0) || !(share < 1)) return;
+    const double weightWidth = leftFrac_ / (leftFrac_ + rest) * c.availableWidth;
+    if (c.leftWidth < weightWidth - 0.5) leftFrac_ = share * rest / (1 - share);
+}
+
 void DockController::endColumnSplitterDrag() {
     persistColumns();
     later([this] { env_.setLayoutInteractionActive(false); });

@@ -119,6 +119,9 @@ public:
     void writeColumnSplitter(ColumnSplitter which, double value, const DockGeometry::LayoutConfiguration& config);
     // Start and end of a splitter drag (column, inner or bottom): the interaction flag.
     void beginSplitterDrag();
+    // A column splitter's drag starts where the bar is drawn: a board column narrowed to the
+    // board in the layout pass takes that width as its weight first.
+    void beginColumnSplitterDrag(ColumnSplitter which, const DockGeometry::LayoutConfiguration& config);
     void endColumnSplitterDrag();
 
     // ---- fractions and persistence

@@ -1,0 +1,1 @@
+// Detached pane windows on an X server (filled in below).
