@@ -1,0 +1,671 @@
+#include "trees/OpeningTreeBackgroundWorker.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/stat.h>
+#include <xxhash.h>
+
+#include <deque>
+#include <unordered_set>
+
+#include "books/BooksLog.h"
+#include "books/CancellationError.h"
+#include "books/FenKey.h"
+#include "books/OpeningTreeMoves.h"
+#include "chess/PGNDate.h"
+#include "pgn/ChessNotation.h"
+#include "pgn/PGNParser.h"
+#include "pgn/VelmoraGameVisitor.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "trees/OrderedPipeline.h"
+#include "trees/TreeAggregation.h"
+#include "trees/TreeGameMoves.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int64_t kDatabaseCheckpointEvery = 5000;
+constexpr int64_t kDatabaseProgressEvery = 50;
+constexpr int64_t kPGNCheckpointEvery = 1000;
+constexpr int64_t kPGNProgressEvery = 25;
+constexpr int64_t kPGNBufferCapacity = 262144;
+constexpr int64_t kCTGYieldEvery = 1000;
+constexpr size_t kBatchGames = 256;
+
+// The book layer's log lines go to the program's log ("App").
+void routeBookLogging() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        bookslog::setSink({[](bookslog::Level level) {
+                               return Log::passes(level == bookslog::Level::debug ? LogKind::Debug : LogKind::Error);
+                           },
+                           [](bookslog::Level level, const char* file, int line, std::string_view message) {
+                               Log::write(Log::Category::App, level == bookslog::Level::debug ? LogKind::Debug : LogKind::Error,
+                                          file, line, message);
+                           }});
+    });
+}
+
+// Size and modification time of a source file, kept with its checkpoint.
+struct SourceIdentity {
+    int64_t size = 0;
+    int64_t modificationTime = 0;  // nanoseconds since 1970
+};
+
+std::optional<SourceIdentity> identityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return SourceIdentity{int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// A checkpoint belongs to the source as it is now only when what it noted of the source still holds.
+bool sameSource(const OTBCheckpoint& c, const std::optional<SourceIdentity>& now, std::optional<int64_t> gameCount) {
+    if (c.sourceSize && (!now || *c.sourceSize != now->size)) return false;
+    if (c.sourceModificationTime && (!now || *c.sourceModificationTime != now->modificationTime)) return false;
+    if (c.sourceGameCount && (!gameCount || *c.sourceGameCount != *gameCount)) return false;
+    return true;
+}
+
+void stamp(OTBCheckpoint& c, const std::optional<SourceIdentity>& now, std::optional<int64_t> gameCount) {
+    if (now) {
+        c.sourceSize = now->size;
+        c.sourceModificationTime = now->modificationTime;
+    }
+    c.sourceGameCount = gameCount;
+}
+
+bool cancelled(const OpeningTreeCancelToken* token) { return token && token->isCancelled(); }
+
+std::optional<int64_t> averageOf(std::optional<int64_t> white, std::optional<int64_t> black) {
+    if (!white || !black) return std::nullopt;
+    return int64_t((__int128(*white) + *black) / 2);
+}
+
+// A short text kept inline (SAN tokens); longer ones are cut, which no real move needs.
+struct ShortText {
+    char bytes[15] = {};
+    uint8_t length = 0;
+    ShortText() = default;
+    explicit ShortText(std::string_view s) : length(uint8_t(std::min<size_t>(s.size(), sizeof bytes))) {
+        std::memcpy(bytes, s.data(), length);
+    }
+    std::string_view view() const { return std::string_view(bytes, length); }
+};
+
+// ---- the PGN reader's game record ----------------------------------------------------------------
+
+struct TreeGame {
+    enum Kind : uint8_t { san, open, close, comment };
+    struct Token {
+        uint32_t offset;
+        uint32_t length;
+        Kind kind;
+    };
+    std::string text;
+    std::vector<Token> tokens;
+    std::optional<std::string> fen, whiteElo, blackElo, date, result;
+    int64_t bytesRead = 0;
+    int64_t offsetAfter = 0;
+};
+
+struct TreeGameVisitor : PGNVisitorDefaults {
+    using Result = bool;
+    TreeGame* game = nullptr;
+    bool keepComments = false;
+
+    void add(std::string_view text, TreeGame::Kind kind) {
+        game->tokens.push_back({uint32_t(game->text.size()), uint32_t(text.size()), kind});
+        game->text.append(text);
+    }
+    void beginGame() { *game = TreeGame{}; }
+    void header(ByteSlice key, ByteSlice value) {
+        const std::string_view k = key.view();
+        if (k == "FEN") game->fen = value.toUnescapedString();
+        else if (k == "WhiteElo") game->whiteElo = value.toUnescapedString();
+        else if (k == "BlackElo") game->blackElo = value.toUnescapedString();
+        else if (k == "Date") game->date = value.toUnescapedString();
+    }
+    void sanToken(ByteSlice token) {
+        if (isAllNumeric(token.view())) return;
+        add(token.view(), TreeGame::san);
+    }
+    void commentToken(ByteSlice text) {
+        if (keepComments) add("{" + text.toString() + "}", TreeGame::comment);
+    }
+    void beginVariation() { add("(", TreeGame::open); }
+    void endVariation() { add(")", TreeGame::close); }
+    void outcomeToken(ByteSlice text) { game->result = std::string(text.view()); }
+    Result endGame() { return true; }
+};
+
+// ---- what a game contributes, worked out off the merging thread ----------------------------------
+
+struct CountedMove {
+    enum Kind : uint8_t { mainline, variation, comment };
+    PositionKey key;
+    MoveCode move = 0;
+    Kind kind = mainline;
+    ShortText san;
+    uint32_t commentOffset = 0, commentLength = 0;
+};
+
+struct GameContribution {
+    bool counted = true;
+    GameFacts facts;
+    std::vector<CountedMove> moves;
+    std::string text;  // comment texts
+    int64_t bytesRead = 0;
+    int64_t offsetAfter = 0;
+};
+
+void apply(TreeAccumulator& acc, const GameContribution& g) {
+    for (const CountedMove& m : g.moves) {
+        const uint32_t node = acc.node(m.key);
+        if (m.kind == CountedMove::comment)
+            acc.addComment(node, std::string_view(g.text).substr(m.commentOffset, m.commentLength));
+        else
+            acc.count(node, m.move, m.san.view(), g.facts, m.kind == CountedMove::mainline);
+    }
+}
+
+// The line-stack walk over one game's movetext, main line and variations.
+GameContribution walkPGNGame(TreeGame& game, int64_t maxDepth, bool includeComments, const OpeningTreeCancelToken* token) {
+    GameContribution out;
+    out.bytesRead = game.bytesRead;
+    out.offsetAfter = game.offsetAfter;
+    out.facts.result = game.result ? parseGameResult(*game.result).value_or(GameResult::ongoing) : GameResult::ongoing;
+    out.facts.averageElo = averageOf(treebuild::elo(game.whiteElo), treebuild::elo(game.blackElo));
+    if (game.date)
+        if (const auto d = parsePGNDate(*game.date)) out.facts.year = treebuild::yearOf(*d);
+
+    struct Frame {
+        TreeBoard board;
+        std::optional<TreeBoard> previous;
+        bool mainline = true;
+        int64_t ply = 0;
+        bool stopped = false;       // a move of this line did not resolve: the line ends there
+        int64_t movesAfterStop = 0;  // later moves of the stopped line, not played
+    };
+    std::vector<Frame> stack;
+    // The game starts from its own set-up position.
+    std::optional<TreeBoard> start = TreeBoard();
+    if (game.fen) {
+        std::optional<ChessBoard> parsed;
+        try {
+            parsed.emplace(*game.fen);
+        } catch (const std::exception&) {
+        }
+        if (parsed) start = TreeBoard::fromBoard(*parsed);
+    }
+    stack.push_back(Frame{start.value_or(TreeBoard()), std::nullopt, true, 0, !start.has_value(), 0});
+
+    for (const TreeGame::Token& t : game.tokens) {
+        if (cancelled(token)) return out;
+        const std::string_view text = std::string_view(game.text).substr(t.offset, t.length);
+        switch (t.kind) {
+            case TreeGame::open: {
+                if (stack.empty()) break;
+                const Frame& top = stack.back();
+                Frame branch;
+                branch.mainline = false;
+                branch.ply = top.ply;
+                if (top.stopped) {
+                    // An alternative to the move that did not resolve starts where that move stood;
+                    // an alternative to a later move cannot be placed.
+                    branch.board = top.board;
+                    branch.stopped = top.movesAfterStop > 0;
+                } else {
+                    branch.board = top.previous.value_or(top.board);
+                }
+                stack.push_back(std::move(branch));
+                break;
+            }
+            case TreeGame::close:
+                if (!stack.empty()) stack.pop_back();
+                break;
+            case TreeGame::comment:
+                if (includeComments && !stack.empty()) {
+                    CountedMove c;
+                    c.kind = CountedMove::comment;
+                    c.key = stack.back().board.key();
+                    c.commentOffset = uint32_t(out.text.size());
+                    c.commentLength = uint32_t(text.size());
+                    out.text.append(text);
+                    out.moves.push_back(c);
+                }
+                break;
+            case TreeGame::san: {
+                if (stack.empty()) return out;
+                Frame& top = stack.back();
+                if (top.stopped) {
+                    ++top.movesAfterStop;
+                    break;
+                }
+                if (top.ply >= maxDepth) break;
+                const auto move = top.board.resolveSAN(text);
+                if (!move) {
+                    top.stopped = true;
+                    break;
+                }
+                CountedMove m;
+                m.kind = top.mainline ? CountedMove::mainline : CountedMove::variation;
+                m.key = top.board.key();
+                m.move = top.board.code(*move);
+                m.san = ShortText(text);
+                out.moves.push_back(m);
+                top.previous = top.board;
+                top.board.play(*move);
+                ++top.ply;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- worker --------------------------------------------------------------------------------------
+
+OpeningTreeBackgroundWorker::OpeningTreeBackgroundWorker() : OpeningTreeBackgroundWorker(Options{}) {}
+
+OpeningTreeBackgroundWorker::OpeningTreeBackgroundWorker(Options options) : options_(std::move(options)) {
+    routeBookLogging();
+    executor_.setMaxThreadCount(1);
+    executor_.setExpiryTimeout(-1);
+}
+
+OpeningTreeBackgroundWorker::~OpeningTreeBackgroundWorker() { executor_.waitForDone(); }
+
+size_t OpeningTreeBackgroundWorker::threads() const { return options_.threads ? options_.threads : pipelineWorkers(); }
+
+MovesCacheService& OpeningTreeBackgroundWorker::movesCache() const {
+    return options_.movesCache ? *options_.movesCache : MovesCacheService::shared();
+}
+
+QFuture<OTBFileModel> OpeningTreeBackgroundWorker::buildOTBTree(ChessPosition from, ChessDatabase database,
+                                                                std::optional<FilterIdSet> filteredGameIds, int64_t maxDepth,
+                                                                CancelToken token, Progress progress, bool includeVariations,
+                                                                bool includeComments) {
+    return QtConcurrent::run(&executor_, [=, this] {
+        return runDatabaseBuild(from, database, filteredGameIds, maxDepth, token.get(), progress, includeVariations,
+                                includeComments);
+    });
+}
+
+QFuture<OTBFileModel> OpeningTreeBackgroundWorker::convertCTGToOTB(std::filesystem::path input,
+                                                                   std::optional<std::string> startFEN, int64_t maxDepth,
+                                                                   CancelToken token, Progress progress) {
+    return QtConcurrent::run(&executor_,
+                             [=, this] { return runCTGConversion(input, startFEN, maxDepth, token.get(), progress); });
+}
+
+QFuture<OTBFileModel> OpeningTreeBackgroundWorker::convertPGNToOTB(std::filesystem::path input, int64_t maxDepth,
+                                                                   bool includeComments, CancelToken token,
+                                                                   bool resumeFromCheckpoint, PGNProgress progress) {
+    return QtConcurrent::run(&executor_, [=, this] {
+        return runPGNConversion(input, maxDepth, includeComments, token.get(), resumeFromCheckpoint, progress);
+    });
+}
+
+// ---- checkpoints ---------------------------------------------------------------------------------
+
+std::filesystem::path OpeningTreeBackgroundWorker::getCheckpointURL(const std::string& sourcePath) {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString folder = base + QStringLiteral("/Velmora/Checkpoints");
+    QDir().mkpath(folder);
+    // The magnitude of the signed hash, the same for a path in every run.
+    const int64_t h = int64_t(XXH3_64bits(sourcePath.data(), sourcePath.size()));
+    const uint64_t magnitude = h < 0 ? uint64_t(-(h + 1)) + 1 : uint64_t(h);
+    return std::filesystem::path(folder.toStdString()) / ("checkpoint_" + std::to_string(magnitude) + ".json");
+}
+
+std::optional<OTBCheckpoint> OpeningTreeBackgroundWorker::loadCheckpoint(const std::string& sourcePath) {
+    const auto file = getCheckpointURL(sourcePath);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return std::nullopt;
+    OTBCheckpoint c;
+    try {
+        c = OTBCheckpoint::read(file);
+    } catch (const std::exception& e) {
+        VLOG_ERROR(Log::Category::App, std::string("[OTB] Failed to load checkpoint: ") + e.what());
+        return std::nullopt;
+    }
+    const auto stored = pathFromFileURL(c.sourceURL).value_or(std::filesystem::path(c.sourceURL));
+    if (stored.filename() != std::filesystem::path(sourcePath).filename()) return std::nullopt;
+    return c;
+}
+
+void OpeningTreeBackgroundWorker::deleteCheckpoint(const std::string& sourcePath) {
+    std::error_code ec;
+    std::filesystem::remove(getCheckpointURL(sourcePath), ec);
+}
+
+bool OpeningTreeBackgroundWorker::checkpointDue() {
+    if (lastSaveEndMs_ < 0) return true;
+    return Clock::instance().monotonicMs() - lastSaveEndMs_ >= 10 * lastSaveDurationMs_;
+}
+
+void OpeningTreeBackgroundWorker::saveCheckpoint(const OTBCheckpoint& checkpoint, const std::string& sourcePath) {
+    const int64_t started = Clock::instance().monotonicMs();
+    try {
+        checkpoint.write(getCheckpointURL(sourcePath));
+        VLOG_DEBUGF(Log::Category::App, "[OTB] Saved checkpoint at game {} (offset: {})", checkpoint.gameIndex,
+                    checkpoint.fileOffset.value_or(0));
+    } catch (const std::exception& e) {
+        VLOG_ERROR(Log::Category::App, std::string("[OTB] Failed to save checkpoint: ") + e.what());
+    }
+    lastSaveEndMs_ = Clock::instance().monotonicMs();
+    lastSaveDurationMs_ = lastSaveEndMs_ - started;
+}
+
+// ---- database build ------------------------------------------------------------------------------
+
+OTBFileModel OpeningTreeBackgroundWorker::runDatabaseBuild(const ChessPosition& from, const ChessDatabase& database,
+                                                           const std::optional<FilterIdSet>& filteredGameIds,
+                                                           int64_t maxDepth, const OpeningTreeCancelToken* token,
+                                                           const Progress& progress, bool includeVariations,
+                                                           bool includeComments) {
+    if (includeVariations)
+        throw OpeningTreeError::conversionFailed("Tree builds with variations are not available yet");
+    if (isBinaryDatabase(database))
+        throw OpeningTreeError::conversionFailed("Tree builds from binary databases are not available yet");
+
+    const std::vector<ChessGame> games = options_.games ? options_.games(database) : std::vector<ChessGame>{};
+    // Games on record that the service does not hold mean the database is not loaded: that is no
+    // empty tree, and the work saved in a checkpoint stays.
+    if (games.empty() && database.gameCount > 0) throw OpeningTreeError::databaseUnavailable();
+    const int64_t total = int64_t(games.size());
+    const std::string sourcePath = database.filePath.toStdString();
+    const auto identity = identityOf(sourcePath);
+    const std::optional<TreeBoard> root = TreeBoard::fromFEN(from.toFEN());
+
+    TreeAccumulator acc;
+    int64_t start = 0;
+    if (const auto checkpoint = loadCheckpoint(sourcePath)) {
+        const bool usable = checkpoint->maxDepth == maxDepth && !checkpoint->includeVariations &&
+                            checkpoint->gameIndex >= 0 && checkpoint->gameIndex <= total &&
+                            sameSource(*checkpoint, identity, total) && acc.restore(checkpoint->nodes);
+        if (usable) {
+            start = checkpoint->gameIndex;
+            VLOG_DEBUGF(Log::Category::App, "[OTB BUILD] Resuming build from game {}", start);
+        } else {
+            acc = TreeAccumulator();
+            deleteCheckpoint(sourcePath);
+        }
+    }
+
+    MovesCacheService& cache = movesCache();
+    auto contribution = [&](const ChessGame& game) {
+        GameContribution out;
+        if (filteredGameIds && !filteredGameIds->count(OpeningDatabaseFilterBridge::filterId(game))) {
+            out.counted = false;
+            return out;
+        }
+        out.facts.result = game.result;
+        out.facts.averageElo = averageOf(game.whiteElo, game.blackElo);
+        out.facts.year = treebuild::yearOf(game.date);
+        const std::optional<TreeBoard> startBoard = gameStartBoard(game.pgn);
+        if (!startBoard || !root || maxDepth < 1) return out;
+        // The moves up to the root, then up to maxDepth moves after it.
+        bool found = false;
+        int64_t recorded = 0;
+        auto visit = [&](const TreeBoard& before, fast::Move move, std::string_view san) {
+            if (!found && before.samePositionAs(*root)) found = true;
+            if (!found) return true;
+            CountedMove m;
+            m.key = before.key();
+            m.move = before.code(move);
+            m.san = ShortText(san);
+            out.moves.push_back(m);
+            return ++recorded < maxDepth;
+        };
+        bool anyMove = false;
+        if (const auto codes = cache.cachedMoveCodes(MovesCacheService::gameKey(game), database)) {
+            TreeBoard board = *startBoard;
+            for (MoveCode code : *codes) {
+                const auto move = board.resolveCode(code);
+                if (!move) break;
+                anyMove = true;
+                if (!visit(board, *move, board.shortNotation(*move))) break;
+                board.play(*move);
+            }
+        }
+        if (!anyMove) replayMainline(game.pgn, *startBoard, visit);
+        return out;
+    };
+
+    using Batch = std::pair<int64_t, int64_t>;  // games [first, end)
+    int64_t next = start;
+    std::function<std::optional<Batch>()> produce = [&]() -> std::optional<Batch> {
+        if (next >= total) return std::nullopt;
+        const Batch b{next, std::min(total, next + int64_t(kBatchGames))};
+        next = b.second;
+        return b;
+    };
+    std::function<std::vector<GameContribution>(Batch&)> transform = [&](Batch& b) {
+        std::vector<GameContribution> out;
+        out.reserve(size_t(b.second - b.first));
+        for (int64_t i = b.first; i < b.second && !cancelled(token); ++i) out.push_back(contribution(games[size_t(i)]));
+        return out;
+    };
+    int64_t i = start;
+    std::function<void(std::vector<GameContribution>&)> consume = [&](std::vector<GameContribution>& batch) {
+        for (const GameContribution& g : batch) {
+            if (cancelled(token)) throw OpeningTreeError::cancelled();
+            const int64_t n = i + 1;
+            if (progress && (n % kDatabaseProgressEvery == 0 || n == total)) progress(n, total);
+            if (n % kDatabaseCheckpointEvery == 0 && checkpointDue()) {
+                OTBCheckpoint c;
+                c.sourceURL = fileURLString(sourcePath);
+                c.gameIndex = i;
+                c.totalGames = total;
+                c.nodes = acc.nodes(false);
+                c.nodeComments = acc.comments();
+                c.maxDepth = maxDepth;
+                c.includeVariations = false;
+                c.includeComments = includeComments;
+                stamp(c, identity, total);
+                saveCheckpoint(c, sourcePath);
+            }
+            if (g.counted) apply(acc, g);
+            ++i;
+        }
+        if (cancelled(token)) throw OpeningTreeError::cancelled();
+    };
+    runOrderedPipeline<Batch, std::vector<GameContribution>>(threads(), 4 * threads(), produce, transform, consume);
+    deleteCheckpoint(sourcePath);
+    return acc.model(maxDepth);
+}
+
+// ---- CTG book ------------------------------------------------------------------------------------
+
+OTBFileModel OpeningTreeBackgroundWorker::runCTGConversion(const std::filesystem::path& input,
+                                                           const std::optional<std::string>& startFEN, int64_t maxDepth,
+                                                           const OpeningTreeCancelToken* token, const Progress& progress) {
+    std::shared_ptr<OpeningBook> book = options_.ctgBooks ? options_.ctgBooks(input) : nullptr;
+    if (!book) throw OpeningBookError::unsupportedFormat();
+    book->open();
+    struct Closer {
+        OpeningBook& book;
+        ~Closer() { book.close(); }
+    } closer{*book};
+    auto checkCancel = [&] {
+        if (cancelled(token)) throw CancellationError();
+    };
+
+    ChessBoard startBoard;
+    if (startFEN) {
+        try {
+            startBoard = ChessBoard(*startFEN);
+        } catch (const std::exception&) {
+            startBoard = ChessBoard();
+        }
+    }
+    struct Item {
+        std::string fen;
+        ChessBoard board;
+        int64_t ply;
+    };
+    NodeEdges nodes;
+    std::unordered_set<std::string> visited;
+    std::vector<Item> level{{ChessPosition(startBoard).toFEN(), startBoard, 0}};
+    visited.insert(FenKey::withoutCounters(level.front().fen));
+    int64_t processed = 0;
+    if (progress) progress(0, 1);
+    while (!level.empty()) {
+        checkCancel();
+        std::vector<Item> nextLevel;
+        for (const Item& item : level) {
+            checkCancel();
+            const ChessPosition position(item.board);
+            const std::vector<BookMove> moves = book->moves(VelmoraPositionAdapter(position));
+            for (const BookMove& bm : moves) {
+                if (!bm.decodedMove) continue;
+                checkCancel();
+                // Moves written into a tree are legal ones.
+                if (!isLegalMove(*bm.decodedMove, position)) continue;
+                const ChessBoard child = item.board.makeMove(*bm.decodedMove);
+                const std::string childFEN = ChessPosition(child).toFEN();
+                EdgeAgg& e = nodes[FenKey::withoutCounters(item.fen)][bm.decodedMove->uciString()];
+                e.wins = saturatingAdd(e.wins, bm.result.wins);
+                e.draws = saturatingAdd(e.draws, bm.result.draws);
+                e.losses = saturatingAdd(e.losses, bm.result.losses);
+                e.plays = saturatingAdd(e.plays, int64_t(bm.result.total()));
+                if (e.san.empty()) e.san = ChessNotation::moveToAlgebraicNotation(*bm.decodedMove, position);
+                if (item.ply + 1 <= maxDepth && visited.insert(FenKey::withoutCounters(childFEN)).second)
+                    nextLevel.push_back(Item{childFEN, child, item.ply + 1});
+                if (++processed % kCTGYieldEvery == 0 && progress) progress(processed, processed);
+            }
+        }
+        level = std::move(nextLevel);
+    }
+    if (progress) processed == 0 ? progress(0, 1) : progress(processed, processed);
+    OTBFileModel m;
+    m.version = OTBFileModel::kCurrentVersion;
+    m.createdAt = instantNow();
+    m.maxDepth = maxDepth;
+    for (const auto& [key, moves] : nodes) {
+        OTBNodeModel n;
+        n.fen = key;
+        for (const auto& [uci, e] : moves) {
+            OTBMoveModel mv;
+            mv.uci = uci;
+            mv.san = e.san.empty() ? uci : e.san;
+            mv.wins = e.wins;
+            mv.draws = e.draws;
+            mv.losses = e.losses;
+            mv.plays = e.plays;
+            n.moves.push_back(std::move(mv));
+        }
+        m.nodes.push_back(std::move(n));
+    }
+    return m;
+}
+
+// ---- PGN file ------------------------------------------------------------------------------------
+
+OTBFileModel OpeningTreeBackgroundWorker::runPGNConversion(const std::filesystem::path& input, int64_t maxDepth,
+                                                           bool includeComments, const OpeningTreeCancelToken* token,
+                                                           bool resumeFromCheckpoint, const PGNProgress& progress) {
+    using Phase = OpeningTreePGNConversionProgress::Phase;
+    const std::string sourcePath = input.string();
+    const auto identity = identityOf(sourcePath);
+    const int64_t totalBytes = std::max<int64_t>(identity ? identity->size : 0, 1);
+    PGNParser parser(input, kPGNBufferCapacity, PGNParser::Mode::permissive, false);
+    TreeGame scratch;
+    TreeGameVisitor visitor;
+    visitor.game = &scratch;
+    visitor.keepComments = includeComments;
+
+    if (!resumeFromCheckpoint) deleteCheckpoint(sourcePath);
+    TreeAccumulator acc;
+    int64_t count = 0;
+    if (const auto checkpoint = loadCheckpoint(sourcePath)) {
+        bool usable = checkpoint->maxDepth == maxDepth && checkpoint->includeVariations &&
+                      checkpoint->includeComments == includeComments && checkpoint->gameIndex >= 0 &&
+                      sameSource(*checkpoint, identity, std::nullopt) && acc.restore(checkpoint->nodes);
+        if (usable) {
+            // Place the reader after the checkpoint's last game; if that fails, start over.
+            try {
+                if (checkpoint->fileOffset) {
+                    if (*checkpoint->fileOffset < 0 || *checkpoint->fileOffset > (identity ? identity->size : 0))
+                        throw std::runtime_error("offset beyond the file");
+                    parser.seek(*checkpoint->fileOffset);
+                } else {
+                    for (int64_t skipped = 0; skipped < checkpoint->gameIndex; ++skipped)
+                        if (!parser.readGame(visitor)) throw std::runtime_error("fewer games than the checkpoint holds");
+                }
+                count = checkpoint->gameIndex;
+                VLOG_DEBUGF(Log::Category::App, "[OTB CONVERT] Resuming PGN conversion from game {}", count);
+            } catch (const std::exception&) {
+                usable = false;
+                parser.seek(0);
+            }
+        }
+        if (!usable) {
+            acc = TreeAccumulator();
+            count = 0;
+            deleteCheckpoint(sourcePath);
+        }
+    }
+
+    using Batch = std::vector<TreeGame>;
+    std::function<std::optional<Batch>()> produce = [&]() -> std::optional<Batch> {
+        Batch batch;
+        while (batch.size() < kBatchGames && !cancelled(token)) {
+            if (!parser.readGame(visitor)) break;
+            scratch.bytesRead = parser.bytesRead();
+            scratch.offsetAfter = parser.currentOffset();
+            batch.push_back(std::move(scratch));
+        }
+        if (batch.empty()) return std::nullopt;
+        return batch;
+    };
+    std::function<std::vector<GameContribution>(Batch&)> transform = [&](Batch& batch) {
+        std::vector<GameContribution> out;
+        out.reserve(batch.size());
+        for (TreeGame& g : batch) {
+            if (cancelled(token)) break;
+            out.push_back(walkPGNGame(g, maxDepth, includeComments, token));
+        }
+        return out;
+    };
+    std::function<void(std::vector<GameContribution>&)> consume = [&](std::vector<GameContribution>& batch) {
+        for (const GameContribution& g : batch) {
+            if (cancelled(token)) throw OpeningTreeError::cancelled();
+            const int64_t n = ++count;
+            if (progress && n % kPGNProgressEvery == 0)
+                progress({g.bytesRead, totalBytes, n, Phase::parsing, std::nullopt});
+            apply(acc, g);
+            if (n % kPGNCheckpointEvery == 0 && checkpointDue()) {
+                OTBCheckpoint c;
+                c.sourceURL = fileURLString(input);
+                c.gameIndex = n;
+                c.totalGames = 0;
+                c.nodes = acc.nodes(false);
+                c.nodeComments = acc.comments();
+                c.maxDepth = maxDepth;
+                c.includeVariations = true;
+                c.includeComments = includeComments;
+                c.fileOffset = g.offsetAfter;
+                stamp(c, identity, std::nullopt);
+                saveCheckpoint(c, sourcePath);
+                if (progress) progress({g.bytesRead, totalBytes, n, Phase::checkpointSaved, n});
+            }
+        }
+        if (cancelled(token)) throw OpeningTreeError::cancelled();
+    };
+    runOrderedPipeline<Batch, std::vector<GameContribution>>(threads(), 4 * threads(), produce, transform, consume);
+    if (cancelled(token)) throw OpeningTreeError::cancelled();
+    if (progress) progress({totalBytes, totalBytes, count, Phase::complete, std::nullopt});
+    deleteCheckpoint(sourcePath);
+    return acc.model(maxDepth);
+}
+
+}  // namespace velmora

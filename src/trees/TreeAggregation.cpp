@@ -1,0 +1,414 @@
+#include "trees/TreeAggregation.h"
+
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+#include "books/OpeningTreeMoves.h"
+#include "chess/PGNDate.h"
+
+namespace velmora {
+
+namespace {
+
+// Runs fn(begin, end) over [0, count) in slices on every core.
+template <class F>
+void parallelSlices(size_t count, F&& fn) {
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+    if (count < 20000 || threads == 1) {
+        fn(size_t(0), count);
+        return;
+    }
+    const size_t slice = (count + threads - 1) / threads;
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < threads; ++t) {
+        const size_t begin = t * slice, end = std::min(count, begin + slice);
+        if (begin >= end) break;
+        pool.emplace_back([&fn, begin, end] { fn(begin, end); });
+    }
+    for (auto& th : pool) th.join();
+}
+
+// Indexes sorted by their texts (byte order), sorted in slices on every core and then merged.
+std::vector<uint32_t> sortedByText(const std::vector<std::string>& texts) {
+    std::vector<uint32_t> order(texts.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto less = [&](uint32_t a, uint32_t b) { return texts[a] < texts[b]; };
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+    if (order.size() < 20000 || threads == 1) {
+        std::sort(order.begin(), order.end(), less);
+        return order;
+    }
+    std::vector<size_t> bounds;
+    const size_t slice = (order.size() + threads - 1) / threads;
+    for (size_t b = 0; b < order.size(); b += slice) bounds.push_back(b);
+    bounds.push_back(order.size());
+    {
+        std::vector<std::thread> pool;
+        for (size_t i = 0; i + 1 < bounds.size(); ++i)
+            pool.emplace_back([&, i] { std::sort(order.begin() + long(bounds[i]), order.begin() + long(bounds[i + 1]), less); });
+        for (auto& th : pool) th.join();
+    }
+    while (bounds.size() > 2) {
+        std::vector<size_t> next;
+        std::vector<std::thread> pool;
+        for (size_t i = 0; i + 2 < bounds.size(); i += 2) {
+            pool.emplace_back([&, i] {
+                std::inplace_merge(order.begin() + long(bounds[i]), order.begin() + long(bounds[i + 1]),
+                                   order.begin() + long(bounds[i + 2]), less);
+            });
+            next.push_back(bounds[i]);
+        }
+        if (bounds.size() % 2 == 0) next.push_back(bounds[bounds.size() - 2]);
+        next.push_back(bounds.back());
+        for (auto& th : pool) th.join();
+        bounds = std::move(next);
+    }
+    return order;
+}
+
+int64_t yearFromDays(int64_t days) {
+    // Civil year of a day count since 1970-01-01 (proleptic Gregorian).
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t doe = days - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    return yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+}  // namespace
+
+// ---- plain tables --------------------------------------------------------------------------------
+
+namespace treebuild {
+
+namespace {
+OTBMoveModel moveOf(const std::string& uci, const EdgeAgg& e, bool sanOrUci) {
+    OTBMoveModel m;
+    m.uci = uci;
+    m.san = e.san.empty() && sanOrUci ? uci : e.san;
+    m.wins = e.wins;
+    m.draws = e.draws;
+    m.losses = e.losses;
+    m.plays = e.plays;
+    if (e.eloCount > 0) m.averageElo = e.sumElo / e.eloCount;
+    m.firstYear = e.firstYear;
+    m.lastYear = e.lastYear;
+    return m;
+}
+
+std::vector<OTBNodeModel> nodeList(const NodeEdges& edges, const NodeComments& comments, bool sanOrUci) {
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : edges) keys.push_back(k);
+    for (const auto& [k, v] : comments)
+        if (!edges.count(k)) keys.push_back(k);
+    std::sort(keys.begin(), keys.end());
+    std::vector<OTBNodeModel> out;
+    out.reserve(keys.size());
+    for (const std::string& k : keys) {
+        OTBNodeModel n;
+        n.fen = k;
+        if (const auto it = edges.find(k); it != edges.end())
+            for (const auto& [uci, e] : it->second) n.moves.push_back(moveOf(uci, e, sanOrUci));
+        if (const auto it = comments.find(k); it != comments.end()) n.comment = it->second;
+        out.push_back(std::move(n));
+    }
+    return out;
+}
+}  // namespace
+
+OTBFileModel buildModel(const NodeEdges& edges, const NodeComments& comments, std::optional<int64_t> maxDepth) {
+    OTBFileModel m;
+    m.version = OTBFileModel::kCurrentVersion;
+    m.createdAt = instantNow();
+    m.nodes = nodeList(edges, comments, true);
+    m.maxDepth = maxDepth;
+    return m;
+}
+
+std::vector<OTBNodeModel> nodesFromAggregator(const NodeEdges& edges, const NodeComments& comments) {
+    return nodeList(edges, comments, false);
+}
+
+EdgeAgg edgeFromMove(const OTBMoveModel& m) {
+    EdgeAgg e;
+    e.san = m.san;
+    e.plays = m.plays ? *m.plays : saturatingAdd(saturatingAdd(m.wins, m.draws), m.losses);
+    e.wins = m.wins;
+    e.draws = m.draws;
+    e.losses = m.losses;
+    const int64_t weight = m.plays ? *m.plays : 1;
+    if (m.averageElo) {
+        int64_t sum;
+        if (__builtin_mul_overflow(*m.averageElo, weight, &sum))
+            sum = (*m.averageElo < 0) != (weight < 0) ? std::numeric_limits<int64_t>::min()
+                                                       : std::numeric_limits<int64_t>::max();
+        e.sumElo = sum;
+        e.eloCount = weight;
+    }
+    e.firstYear = m.firstYear;
+    e.lastYear = m.lastYear;
+    return e;
+}
+
+std::pair<NodeEdges, NodeComments> aggregatorFromNodes(const std::vector<OTBNodeModel>& nodes) {
+    NodeEdges edges;
+    NodeComments comments;
+    for (const OTBNodeModel& n : nodes) {
+        std::map<std::string, EdgeAgg> moves;
+        for (const OTBMoveModel& m : n.moves) moves[m.uci] = edgeFromMove(m);
+        edges[n.fen] = std::move(moves);
+        if (n.comment) comments[n.fen] = *n.comment;
+    }
+    return {std::move(edges), std::move(comments)};
+}
+
+std::optional<int64_t> elo(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    std::string_view s = *text;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    if (s.empty()) return std::nullopt;
+    int64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, c - '0', &v)) return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<int64_t> averageElo(const std::map<std::string, std::string>& headers) {
+    auto tag = [&](const char* name) -> std::optional<std::string> {
+        const auto it = headers.find(name);
+        if (it == headers.end()) return std::nullopt;
+        return it->second;
+    };
+    const auto white = elo(tag("WhiteElo")), black = elo(tag("BlackElo"));
+    if (!white || !black) return std::nullopt;
+    // Half of each, so that two huge ratings cannot overflow; the same as (w + b) / 2 truncated.
+    return *white / 2 + *black / 2 + (*white % 2 + *black % 2) / 2;
+}
+
+int64_t yearOf(Instant date) {
+    const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
+    const int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    return yearFromDays(days);
+}
+
+std::optional<int64_t> gameYear(const std::map<std::string, std::string>& headers) {
+    const auto it = headers.find("Date");
+    if (it == headers.end()) return std::nullopt;
+    const auto date = parsePGNDate(it->second);
+    if (!date) return std::nullopt;
+    return yearOf(*date);
+}
+
+bool fensMatchIgnoringCounters(std::string_view a, std::string_view b) {
+    int blanks = 0;
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+        if (a[i] == ' ' && ++blanks > 3) return true;
+    }
+    return blanks >= 3 || a.size() == b.size();
+}
+
+}  // namespace treebuild
+
+// ---- accumulator ---------------------------------------------------------------------------------
+
+TreeAccumulator::TreeAccumulator() : slots_(1024, 0) {}
+
+uint32_t TreeAccumulator::intern(std::string_view text) {
+    const auto it = textIds_.find(std::string(text));
+    if (it != textIds_.end()) return it->second;
+    const uint32_t id = uint32_t(texts_.size());
+    texts_.emplace_back(text);
+    textIds_.emplace(texts_.back(), id);
+    return id;
+}
+
+void TreeAccumulator::grow() {
+    std::vector<uint32_t> bigger(slots_.size() * 2, 0);
+    const size_t mask = bigger.size() - 1;
+    for (uint32_t i = 0; i < keys_.size(); ++i) {
+        size_t s = size_t(hashes_[i]) & mask;
+        while (bigger[s]) s = (s + 1) & mask;
+        bigger[s] = i + 1;
+    }
+    slots_ = std::move(bigger);
+}
+
+uint32_t TreeAccumulator::node(const PositionKey& key) {
+    const uint64_t h = key.hash();
+    size_t mask = slots_.size() - 1;
+    size_t s = size_t(h) & mask;
+    while (const uint32_t slot = slots_[s]) {
+        if (hashes_[slot - 1] == h && keys_[slot - 1] == key) return slot - 1;
+        s = (s + 1) & mask;
+    }
+    const uint32_t index = uint32_t(keys_.size());
+    keys_.push_back(key);
+    hashes_.push_back(h);
+    lastEdge_.push_back(0);
+    slots_[s] = index + 1;
+    if (keys_.size() * 10 > slots_.size() * 7) grow();
+    return index;
+}
+
+TreeAccumulator::Edge& TreeAccumulator::edgeFor(uint32_t node, MoveCode move, std::string_view san) {
+    for (uint32_t e = lastEdge_[node]; e; e = edges_[e - 1].next)
+        if (edges_[e - 1].move == move) return edges_[e - 1];
+    Edge edge;
+    edge.next = lastEdge_[node];
+    edge.move = move;
+    edge.san = intern(san);
+    edges_.push_back(edge);
+    lastEdge_[node] = uint32_t(edges_.size());
+    return edges_.back();
+}
+
+void TreeAccumulator::count(uint32_t node, MoveCode move, std::string_view san, const GameFacts& game, bool countResult) {
+    Edge& e = edgeFor(node, move, san);
+    if (texts_[e.san].empty() && !san.empty()) e.san = intern(san);
+    e.plays = saturatingAdd(e.plays, 1);
+    if (countResult) {
+        switch (game.result) {
+            case GameResult::whiteWins: e.wins = saturatingAdd(e.wins, 1); break;
+            case GameResult::blackWins: e.losses = saturatingAdd(e.losses, 1); break;
+            case GameResult::draw: e.draws = saturatingAdd(e.draws, 1); break;
+            case GameResult::ongoing: break;
+        }
+    }
+    if (game.averageElo) {
+        e.sumElo = saturatingAdd(e.sumElo, *game.averageElo);
+        e.eloCount = saturatingAdd(e.eloCount, 1);
+    }
+    if (game.year) {
+        e.firstYear = e.hasFirstYear ? std::min(e.firstYear, *game.year) : *game.year;
+        e.lastYear = e.hasLastYear ? std::max(e.lastYear, *game.year) : *game.year;
+        e.hasFirstYear = e.hasLastYear = 1;
+    }
+}
+
+void TreeAccumulator::addComment(uint32_t node, std::string_view text) {
+    auto [it, inserted] = comments_.try_emplace(node);
+    if (!inserted) it->second.push_back('\n');
+    it->second.append(text);
+}
+
+bool TreeAccumulator::restore(const std::vector<OTBNodeModel>& nodes) {
+    *this = TreeAccumulator();
+    for (const OTBNodeModel& n : nodes) {
+        const auto board = TreeBoard::fromFEN(n.fen);
+        if (!board || board->fen() != n.fen) {
+            *this = TreeAccumulator();
+            return false;
+        }
+        const uint32_t index = node(board->key());
+        lastEdge_[index] = 0;  // a later node with the same position replaces the earlier one
+        for (const OTBMoveModel& m : n.moves) {
+            const auto code = parseUciText(m.uci);
+            if (!code) {
+                *this = TreeAccumulator();
+                return false;
+            }
+            const EdgeAgg a = treebuild::edgeFromMove(m);
+            Edge& e = edgeFor(index, *code, a.san);
+            e.san = intern(a.san);
+            e.plays = a.plays;
+            e.wins = a.wins;
+            e.draws = a.draws;
+            e.losses = a.losses;
+            e.sumElo = a.sumElo;
+            e.eloCount = a.eloCount;
+            e.hasFirstYear = a.firstYear.has_value();
+            e.firstYear = a.firstYear.value_or(0);
+            e.hasLastYear = a.lastYear.has_value();
+            e.lastYear = a.lastYear.value_or(0);
+        }
+        if (n.comment) comments_[index] = *n.comment;
+    }
+    return true;
+}
+
+OTBMoveModel TreeAccumulator::moveModel(const Edge& e, bool sanOrUci) const {
+    OTBMoveModel m;
+    m.uci = uciText(e.move);
+    m.san = texts_[e.san].empty() && sanOrUci ? m.uci : texts_[e.san];
+    m.wins = e.wins;
+    m.draws = e.draws;
+    m.losses = e.losses;
+    m.plays = e.plays;
+    if (e.eloCount > 0) m.averageElo = e.sumElo / e.eloCount;
+    if (e.hasFirstYear) m.firstYear = e.firstYear;
+    if (e.hasLastYear) m.lastYear = e.lastYear;
+    return m;
+}
+
+std::vector<OTBNodeModel> TreeAccumulator::nodes(bool sanOrUci) const {
+    std::vector<std::string> fens(keys_.size());
+    parallelSlices(keys_.size(), [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) fens[i] = keys_[i].fen();
+    });
+    const std::vector<uint32_t> order = sortedByText(fens);
+    std::vector<OTBNodeModel> out(keys_.size());
+    parallelSlices(order.size(), [&](size_t begin, size_t end) {
+        std::vector<const Edge*> list;
+        for (size_t i = begin; i < end; ++i) {
+            const uint32_t index = order[i];
+            OTBNodeModel& n = out[i];
+            n.fen = std::move(fens[index]);
+            list.clear();
+            for (uint32_t e = lastEdge_[index]; e; e = edges_[e - 1].next) list.push_back(&edges_[e - 1]);
+            n.moves.reserve(list.size());
+            for (auto it = list.rbegin(); it != list.rend(); ++it) n.moves.push_back(moveModel(**it, sanOrUci));
+            if (const auto c = comments_.find(index); c != comments_.end()) n.comment = c->second;
+        }
+    });
+    return out;
+}
+
+NodeComments TreeAccumulator::comments() const {
+    NodeComments out;
+    for (const auto& [index, text] : comments_) out[keys_[index].fen()] = text;
+    return out;
+}
+
+OTBFileModel TreeAccumulator::model(std::optional<int64_t> maxDepth) const {
+    OTBFileModel m;
+    m.version = OTBFileModel::kCurrentVersion;
+    m.createdAt = instantNow();
+    m.nodes = nodes(true);
+    m.maxDepth = maxDepth;
+    return m;
+}
+
+NodeEdges TreeAccumulator::edgeTables() const {
+    NodeEdges out;
+    for (uint32_t i = 0; i < keys_.size(); ++i) {
+        if (!lastEdge_[i]) continue;
+        auto& moves = out[keys_[i].fen()];
+        for (uint32_t e = lastEdge_[i]; e; e = edges_[e - 1].next) {
+            const Edge& edge = edges_[e - 1];
+            EdgeAgg a;
+            a.san = texts_[edge.san];
+            a.plays = edge.plays;
+            a.wins = edge.wins;
+            a.draws = edge.draws;
+            a.losses = edge.losses;
+            a.sumElo = edge.sumElo;
+            a.eloCount = edge.eloCount;
+            if (edge.hasFirstYear) a.firstYear = edge.firstYear;
+            if (edge.hasLastYear) a.lastYear = edge.lastYear;
+            moves[uciText(edge.move)] = a;
+        }
+    }
+    return out;
+}
+
+}  // namespace velmora

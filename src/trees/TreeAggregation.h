@@ -1,0 +1,118 @@
+#pragma once
+// What the tree builds count: the totals of each move from each position (`EdgeAgg`), the tree
+// model assembled from them, the conversion of the totals to checkpoint nodes and back, and the
+// header readings (ratings, year) that feed them.
+//
+// `TreeAccumulator` is the builds' working form of the same tables: positions keyed by their packed
+// full FEN, moves by code, texts interned; it turns into the same model as the plain tables.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "books/OTBModel.h"
+#include "chess/ChessGame.h"
+#include "trees/TreeBoard.h"
+
+namespace velmora {
+
+struct EdgeAgg {
+    std::string san;
+    int64_t plays = 0;
+    int64_t wins = 0;
+    int64_t draws = 0;
+    int64_t losses = 0;
+    int64_t sumElo = 0;
+    int64_t eloCount = 0;
+    std::optional<int64_t> firstYear;
+    std::optional<int64_t> lastYear;
+    friend bool operator==(const EdgeAgg&, const EdgeAgg&) = default;
+};
+
+// Position key -> move text -> totals; position key -> comment.
+using NodeEdges = std::map<std::string, std::map<std::string, EdgeAgg>>;
+using NodeComments = std::map<std::string, std::string>;
+
+// The facts of one counted game.
+struct GameFacts {
+    GameResult result = GameResult::ongoing;
+    std::optional<int64_t> averageElo;
+    std::optional<int64_t> year;
+};
+
+namespace treebuild {
+
+// A model of version 2 created now: one node per key of either table in ascending key order.
+OTBFileModel buildModel(const NodeEdges& edges, const NodeComments& comments, std::optional<int64_t> maxDepth);
+// The same nodes, with empty SAN texts left empty (for checkpoints).
+std::vector<OTBNodeModel> nodesFromAggregator(const NodeEdges& edges, const NodeComments& comments);
+// One move of a checkpoint node back as totals: the rating comes back as average x plays.
+EdgeAgg edgeFromMove(const OTBMoveModel& move);
+// Back from checkpoint nodes.
+std::pair<NodeEdges, NodeComments> aggregatorFromNodes(const std::vector<OTBNodeModel>& nodes);
+
+// A rating: trimmed, ASCII digits only, fits 64 bits.
+std::optional<int64_t> elo(const std::optional<std::string>& text);
+std::optional<int64_t> averageElo(const std::map<std::string, std::string>& headers);
+// The Gregorian year of the "Date" header as the PGN date reader understands it (its UTC day).
+std::optional<int64_t> gameYear(const std::map<std::string, std::string>& headers);
+// The Gregorian year of a stored game date (a UTC calendar day).
+int64_t yearOf(Instant date);
+// The first four FEN fields agree (counters ignored).
+bool fensMatchIgnoringCounters(std::string_view a, std::string_view b);
+
+}  // namespace treebuild
+
+class TreeAccumulator {
+public:
+    TreeAccumulator();
+
+    uint32_t node(const PositionKey& key);
+    void count(uint32_t node, MoveCode move, std::string_view san, const GameFacts& game, bool countResult);
+    // Appends with a line break when the position has a comment already.
+    void addComment(uint32_t node, std::string_view text);
+
+    // Replaces the tables with checkpoint nodes; false (tables left empty) when a node's FEN is not
+    // a full FEN this board writes back the same.
+    bool restore(const std::vector<OTBNodeModel>& nodes);
+
+    size_t nodeCount() const { return keys_.size(); }
+    size_t edgeCount() const { return edges_.size(); }
+    // Nodes sorted by FEN text; `sanOrUci` puts the move text where the SAN is empty.
+    std::vector<OTBNodeModel> nodes(bool sanOrUci) const;
+    NodeComments comments() const;
+    OTBFileModel model(std::optional<int64_t> maxDepth) const;
+    // The plain tables (tests, small trees).
+    NodeEdges edgeTables() const;
+
+private:
+    struct Edge {
+        uint32_t next = 0;  // index + 1 of the node's previous edge, 0 for none
+        MoveCode move = 0;
+        uint8_t hasFirstYear = 0;
+        uint8_t hasLastYear = 0;
+        uint32_t san = 0;
+        int64_t plays = 0, wins = 0, draws = 0, losses = 0, sumElo = 0, eloCount = 0;
+        int64_t firstYear = 0, lastYear = 0;
+    };
+
+    uint32_t intern(std::string_view text);
+    void grow();
+    Edge& edgeFor(uint32_t node, MoveCode move, std::string_view san);
+    OTBMoveModel moveModel(const Edge& e, bool sanOrUci) const;
+
+    std::vector<PositionKey> keys_;
+    std::vector<uint64_t> hashes_;
+    std::vector<uint32_t> lastEdge_;  // index + 1 of the newest edge of each node
+    std::vector<uint32_t> slots_;     // node index + 1, open addressing
+    std::vector<Edge> edges_;
+    std::vector<std::string> texts_;
+    std::unordered_map<std::string, uint32_t> textIds_;
+    std::unordered_map<uint32_t, std::string> comments_;
+};
+
+}  // namespace velmora
