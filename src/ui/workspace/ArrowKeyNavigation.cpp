@@ -42,7 +42,8 @@ ArrowKeyNavigator::~ArrowKeyNavigator() { qApp->removeEventFilter(this); }
 
 bool ArrowKeyNavigator::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-    const int step = arrowKeyStep(*static_cast<QKeyEvent*>(event), QApplication::focusWidget());
+    QWidget* focus = QApplication::focusWidget();
+    const int step = arrowKeyStep(*static_cast<QKeyEvent*>(event), focus ? focus : static_cast<QWidget*>(watched));
     if (step == 0) return false;
     if (step_) step_(step);
     return true;
