@@ -1,5 +1,6 @@
 // Database service figures: importing the large PGN file into an empty database with duplicate
-// detection, and opening a 1,000,000-game binary database to its first 100,000 rows.
+// detection, opening a 1,000,000-game binary database to its first 100,000 rows, and a replacing
+// import of 10,000 games into that database (compared with every record of the file).
 // DATABASE_BENCH_FILE names an already decompressed PGN file to use instead of the shared one.
 #include <benchmark/benchmark.h>
 
@@ -143,6 +144,47 @@ void BM_OpenBinaryFirstRows(benchmark::State& state)
     state.counters["peak_rss_MiB"] = peakRSSMiB();
 }
 BENCHMARK(BM_OpenBinaryFirstRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// 10,000 games of the large file that the million-game database was not made from.
+QString tenThousandOtherGames()
+{
+    static QString path;
+    if (!path.isEmpty()) return path;
+    path = scratch().filePath("other-10k.pgn");
+    PGNParser parser(largePGN().toStdString());
+    VelmoraGameVisitor visitor;
+    std::vector<ChessGame> games;
+    int64_t seen = 0;
+    while (games.size() < 10'000) {
+        auto g = parser.readGame(visitor);
+        if (!g) break;
+        if (++seen <= 100'000) continue;
+        if (auto r = PGNImportService::makeChessGame(*g, false)) games.push_back(std::move(*r));
+    }
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    for (const auto& g : games) out << g.pgn << "\n\n";
+    return path;
+}
+
+void BM_ReplacingImportIntoMillionGameBinary(benchmark::State& state)
+{
+    const QString file = millionGameDatabase();
+    const QString source = tenThousandOtherGames();
+    DatabaseService::ImportCounts counts;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DatabaseService::shared().resetForTesting();
+        const ChessDatabase db = QCoro::waitFor(DatabaseService::shared().openDatabase(file));
+        QCoro::waitFor(DatabaseService::shared().loadGames(db));
+        state.ResumeTiming();
+        counts = QCoro::waitFor(DatabaseService::shared().importDatabaseReplacing(db, source));
+    }
+    state.counters["imported"] = double(counts.imported);
+    state.counters["replaced"] = double(counts.replaced);
+    state.counters["skipped"] = double(counts.skipped);
+    state.counters["peak_rss_MiB"] = peakRSSMiB();
+}
+BENCHMARK(BM_ReplacingImportIntoMillionGameBinary)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -230,7 +230,7 @@ private:
     struct ImportTarget;
     struct ImportBatchStats;
     ImportBatchStats processImportBatch(const std::vector<ChessGame>& sourceGames,
-                                        const std::vector<ImportKey>& sourceKeys, const ImportTarget& target,
+                                        const std::vector<ImportKey>& sourceKeys, ImportTarget&& target,
                                         const QString& key, bool binary);
 
     std::unordered_map<Uuid, ChessGame> games_;

@@ -93,13 +93,14 @@ BinaryFileView readBinaryFileView(const QString& path, const QString& key, const
         [&](const BinaryGameRecord& record) {
             const int64_t r = record.locator.index.value_or(position);
             ++position;
-            if (skip.count(r)) return;
-            const Uuid id = DatabaseService::stableBinaryStubId(key, r);
-            ChessGame stub = record.metadata.makeStubGame(id, "");
-            const int64_t fp = record.locator.fingerprint.value_or(
-                int64_t(int32_t(uint32_t(uint64_t(Fingerprinter::fingerprint(stub))))));
+            if (skip.count(r) || !record.locator.fingerprint) return;  // the reader always fills it
+            const int64_t fp = *record.locator.fingerprint;
             view.fingerprints.insert(fp);
-            if (!playerDates.count(Fingerprinter::playerDateFingerprint(stub)) && !fingerprints.count(fp)) return;
+            const GameMetadata& m = record.metadata;
+            if (!fingerprints.count(fp) && !playerDates.count(Fingerprinter::playerDateFingerprint(m.white, m.black, m.date)))
+                return;
+            const Uuid id = DatabaseService::stableBinaryStubId(key, r);
+            ChessGame stub = m.makeStubGame(id, "");
             view.recordOf.emplace(id, r);
             view.stubFingerprints.emplace(id, fp);
             view.stubs.push_back(std::move(stub));
@@ -267,19 +268,19 @@ struct DatabaseService::ImportBatchStats {
 
 DatabaseService::ImportBatchStats DatabaseService::processImportBatch(const std::vector<ChessGame>& sourceGames,
                                                                       const std::vector<SourceKey>& sourceKeys,
-                                                                      const ImportTarget& target, const QString& key,
+                                                                      ImportTarget&& target, const QString& key,
                                                                       bool binary)
 {
     ImportBatchStats stats;
     if (auto it = gamesByDatabase_.find(key); it != gamesByDatabase_.end()) stats.games = it->second;
-    stats.fingerprints = target.fingerprints;
+    stats.fingerprints = std::move(target.fingerprints);
 
     std::unordered_map<int64_t, std::vector<ChessGame>> byFingerprint;
     for (const auto& g : stats.games) byFingerprint[recordFingerprint(key, binary, g)].push_back(g);
     for (const auto& g : target.unlisted) byFingerprint[recordFingerprint(key, binary, g)].push_back(g);
     // Only games that were in the database before this import are replaced by player and date,
     // so distinct games of one source never displace each other.
-    auto byPlayerDate = target.byPlayerDate;
+    auto byPlayerDate = std::move(target.byPlayerDate);
 
     auto removeMatching = [&](const std::vector<ChessGame>& list) {
         for (const auto& g : list) {
@@ -411,7 +412,7 @@ QCoro::Task<DatabaseService::ImportCounts> DatabaseService::importDatabaseReplac
     if (auto it = gamesByDatabase_.find(k); it != gamesByDatabase_.end())
         for (const auto& g : it->second) target.byPlayerDate[Fingerprinter::playerDateFingerprint(g)].push_back(g);
     for (const auto& g : target.unlisted) target.byPlayerDate[Fingerprinter::playerDateFingerprint(g)].push_back(g);
-    ImportBatchStats stats = processImportBatch(*source, sourceKeys, target, k, binary);
+    ImportBatchStats stats = processImportBatch(*source, sourceKeys, std::move(target), k, binary);
     if (binary) {
         // Replaced records outside the list are deleted from the file at the next save.
         std::vector<Uuid> removedListed;

@@ -209,10 +209,31 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::reparseFromDisk(ChessDataba
         const bool exists = co_await std::move(task_job7);
         if (!exists) co_return std::vector<ChessGame>{};
         if (generation(k) != startGeneration) co_return snapshotGames(database);
+        // The records are listed afresh; edits and additions made in memory are kept.
+        std::vector<ChessGame> added = holdBinaryChangesAside(k);
         gamesByDatabase_[k].clear();
         bumpGeneration(k);
-        auto listing = loadGamesFromBinaryStubs(path, {}, {});
-        co_return co_await std::move(listing);
+        std::vector<ChessGame> listed;
+        std::exception_ptr failure;
+        try {
+            auto listing = loadGamesFromBinaryStubs(path, {}, {});
+            listed = co_await std::move(listing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (added.empty()) {
+            if (failure) std::rethrow_exception(failure);
+            co_return listed;
+        }
+        auto& list = listFor(k);
+        for (auto& g : added) {
+            fingerprintsByDatabase_[k].insert(recordFingerprint(k, true, g));
+            list.push_back(std::move(g));
+        }
+        bumpGeneration(k);
+        if (failure) std::rethrow_exception(failure);
+        std::vector<ChessGame> all = list;
+        co_return all;
     }
     auto job8 = [path] {
         Parsed out;

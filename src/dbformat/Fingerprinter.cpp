@@ -325,10 +325,14 @@ int64_t Fingerprinter::fingerprint(const PartialGame& game, DedupStrategy strate
 }
 
 int64_t Fingerprinter::playerDateFingerprint(const ChessGame& game) {
+    return playerDateFingerprint(game.white, game.black, game.date);
+}
+
+int64_t Fingerprinter::playerDateFingerprint(std::string_view white, std::string_view black, Instant date) {
     Feed f;
-    f.text(nameText(game.white));
-    f.text(nameText(game.black));
-    f.text(normalizeDate(game.date));
+    f.text(nameText(white));
+    f.text(nameText(black));
+    f.text(normalizeDate(date));
     return f.value();
 }
 

@@ -35,6 +35,7 @@ struct Fingerprinter {
     static int64_t fingerprint(const PartialGame& game, DedupStrategy strategy);
     // Players and date only.
     static int64_t playerDateFingerprint(const ChessGame& game);
+    static int64_t playerDateFingerprint(std::string_view white, std::string_view black, Instant date);
 
     // "yyyymmdd" of the instant's UTC day.
     static std::string normalizeDate(Instant date);

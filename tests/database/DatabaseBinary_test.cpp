@@ -3,7 +3,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
 #include <atomic>
@@ -195,11 +198,17 @@ TEST_F(DatabaseBinaryTest, FullGameNeverReplacesAnEditedGame)
     EXPECT_EQ(service().games(db)[1].white, "Renamed");
     EXPECT_EQ(service().games(db)[1].moves.size(), 4u);
 
-    auto reading = service().loadFullGameFromBinaryIfAvailable(db, stubs[2].id);  // now in the background
+    // Every worker is held, so the file is read only after the edit below.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    QSemaphore gate;
+    std::vector<QFuture<void>> held;
+    for (int i = 0; i < pool.maxThreadCount(); ++i) held.push_back(QtConcurrent::run(&pool, [&gate] { gate.acquire(); }));
+    auto reading = service().loadFullGameFromBinaryIfAvailable(db, stubs[2].id);
     ChessGame edited = stubs[2];
     edited.white = "Edited";
     edited.pgn = "[White \"Edited\"]\n[Black \"Black\"]\n\n1. d4 d5 *";
     service().updateGameInMemory(edited, db);
+    gate.release(pool.maxThreadCount());
     const auto result = run(std::move(reading));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->pgn, edited.pgn);

@@ -163,6 +163,27 @@ TEST_F(DatabaseLoadTest, ReparseReplacesTheHeldList)
     EXPECT_EQ(service().games(db).size(), 2u);
 }
 
+// A binary database's records are listed afresh by a re-read; what was edited, deleted or added
+// in memory stays.
+TEST_F(DatabaseLoadTest, ReparseOfABinaryDatabaseKeepsUnsavedWork)
+{
+    ChessDatabase db;
+    db.name = "re";
+    db.filePath = writeBinary("re.vmrdb", 5);
+    const auto stubs = run(service().loadGames(db));
+    ChessGame renamed = stubs[1];
+    renamed.white = "Renamed";
+    service().updateGameInMemory(renamed, db);
+    service().deleteGame(stubs[2].id, db);
+    ChessGame mine;
+    mine.white = "Mine";
+    service().saveGame(mine, db);
+    std::vector<std::string> whites;
+    for (const auto& g : run(service().reparseFromDisk(db))) whites.push_back(g.white);
+    EXPECT_EQ(whites, (std::vector<std::string>{"White0", "Renamed", "White3", "White4", "Mine"}));
+    EXPECT_EQ(service().games(db).size(), 5u);
+}
+
 TEST_F(DatabaseLoadTest, RowsAreNumberedByFallingDate)
 {
     ChessDatabase db;
