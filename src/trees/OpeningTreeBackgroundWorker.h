@@ -4,9 +4,11 @@
 // later build of the same source resumes; a build stops at the next game or move when its cancel
 // token is set.
 //
-// Each build returns a future that the caller awaits (co_await on the GUI thread); progress
+// Each build returns a future that the caller awaits (co_await on the GUI thread, then
+// buildResult() for the value or the build's error); progress
 // callbacks run on the worker's thread, so callers hand them on to their own thread. The builds
 // use every core for parsing and replaying games, and count the games strictly in source order.
+#include <QException>
 #include <QFuture>
 #include <QString>
 #include <QThreadPool>
@@ -38,6 +40,18 @@ struct OpeningTreePGNConversionProgress {
     std::optional<int64_t> checkpointGame;
     friend bool operator==(const OpeningTreePGNConversionProgress&, const OpeningTreePGNConversionProgress&) = default;
 };
+
+// The value of a finished build's future, or the build's own error rethrown (futures wrap errors
+// that are not Qt exceptions).
+template <class T>
+T buildResult(const QFuture<T>& future) {
+    try {
+        return future.result();
+    } catch (const QUnhandledException& e) {
+        if (e.exception()) std::rethrow_exception(e.exception());
+        throw;
+    }
+}
 
 class OpeningTreeBackgroundWorker {
 public:

@@ -123,7 +123,7 @@ TreeBoard::TreeBoard() : TreeBoard(*fromBoard(ChessBoard())) {}
 
 std::optional<TreeBoard> TreeBoard::fromBoard(const ChessBoard& board) {
     fast::tables();
-    TreeBoard t;
+    TreeBoard t{Blank{}};
     fast::Position& p = t.position_;
     p = fast::Position{};
     const auto& sq = board.squares();

@@ -64,6 +64,9 @@ public:
     ChessBoard toChessBoard() const { return ChessBoard(fen()); }
 
 private:
+    struct Blank {};
+    explicit TreeBoard(Blank) {}
+
     fast::Position position_;
     int8_t enPassantTarget_ = -1;  // as the FEN writes it: after every double step
     int64_t halfmoveClock_ = 0;
