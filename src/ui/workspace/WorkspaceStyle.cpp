@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -99,6 +100,10 @@ void drawSymbol(QPainter& p, Symbol symbol, const QColor& color, double s) {
 } // namespace
 
 QIcon symbolIcon(Symbol symbol, const QColor& color, int size) {
+    // Painted once per symbol, colour and size: cards and tabs ask again at every layout pass.
+    static QHash<QString, QIcon> cache;
+    const QString key = QStringLiteral("%1/%2/%3").arg(int(symbol)).arg(color.rgba()).arg(size);
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
     QIcon icon;
     for (qreal ratio : {1.0, 2.0}) {
         QPixmap pm(static_cast<int>(size * ratio), static_cast<int>(size * ratio));
@@ -110,6 +115,7 @@ QIcon symbolIcon(Symbol symbol, const QColor& color, int size) {
         p.end();
         icon.addPixmap(pm);
     }
+    cache.insert(key, icon);
     return icon;
 }
 
