@@ -7,6 +7,7 @@
 // Every call comes from the model's thread (the GUI thread). The model holds each host weakly:
 // when the host object is also a QObject it notices the host's destruction; otherwise the host
 // must outlive the model or be unset first.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "chess/ChessBoard.h"
 #include "chess/ChessGame.h"
 #include "chess/ChessMove.h"
+#include "chess/Uuid.h"
 
 namespace velmora {
 
@@ -50,6 +52,33 @@ public:
     virtual std::unique_ptr<GameMoveProvider> builtTreeProvider(const ChessBoard& board) = 0;
     // Hands the shown position to the manager's book (the book panes then refresh).
     virtual void updatePosition(Manager manager, const ChessBoard& board) = 0;
+    // Asks the manager for its suggestions at the position; `done` runs once they are published
+    // or dropped, on the model's thread, possibly later. A manager that answers after a newer
+    // request for the same manager checks `isCurrent()` before publishing and publishes nothing
+    // when it is false. The default hands the position over at once through updatePosition.
+    virtual void updateSuggestions(Manager manager, const ChessBoard& board, std::function<bool()> isCurrent,
+                                   std::function<void()> done) {
+        if (isCurrent()) updatePosition(manager, board);
+        done();
+    }
+};
+
+// The speech output that automatic playback waits for.
+class GameSpeechState {
+public:
+    virtual ~GameSpeechState() = default;
+    virtual bool isSpeaking() const = 0;
+};
+
+// The shared media player that plays media linked to a game beside the board; once playing it
+// moves the board along the cues of its sync manifest.
+class GameMediaPlayer {
+public:
+    virtual ~GameMediaPlayer() = default;
+    // Loads the media (a checked local file) with its sync manifest, seeks to the cue of the ply
+    // (and line) and plays.
+    virtual void playLinkedMedia(const std::string& mediaPath, int startAtPly, const std::optional<Uuid>& variationId) = 0;
+    virtual void pause() = 0;
 };
 
 // The workspace's pane manager as the game model asks it.
@@ -91,6 +120,14 @@ public:
     virtual bool trainingDebugLogging() const = 0;
     // The book managers; null when the application has none.
     virtual GameOpeningBooks* openingBooks() { return nullptr; }
+    // The speech output; null when the application speaks nothing (playback then never waits).
+    virtual GameSpeechState* speechState() { return nullptr; }
+    // The shared media player; null when the application has none (playback stays internal).
+    virtual GameMediaPlayer* videoPlayer() { return nullptr; }
+    // Whether the active game belongs to an open database, and marking that database as having
+    // unsaved changes (after the game model changed the game's header).
+    virtual bool hasActiveDatabase() const { return false; }
+    virtual void markActiveDatabaseModified() {}
 
     // --- results of the game model ---
     // Stores the ply as the current ply of the displayed game (scratch or active, by the display

@@ -3,8 +3,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chess/ChessBoard.h"
+#include "chess/ChessGame.h"
 #include "chess/ChessPosition.h"
 
 namespace velmora::gamesupport {
@@ -22,6 +24,10 @@ inline std::string_view trimmedFEN(std::string_view fen) {
     while (!fen.empty() && blank(fen.back())) fen.remove_suffix(1);
     return fen;
 }
+
+// The game's text with exactly these mainline moves: the common prefix with its comments and
+// lines stays, what follows it goes, the new moves are appended (headers and result kept).
+std::string textWithMainline(const ChessGame& game, const std::vector<std::string>& sans);
 
 inline const char* colorName(ChessColor c) { return c == ChessColor::white ? "White" : "Black"; }
 inline char colorLetter(ChessColor c) { return c == ChessColor::white ? 'w' : 'b'; }

@@ -15,7 +15,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,19 +26,22 @@
 #include <vector>
 
 #include "annotations/Annotations.h"
+#include "annotations/VariationPathElement.h"
 #include "chess/ChessBoard.h"
 #include "chess/ChessGame.h"
 #include "chess/ChessMove.h"
 #include "chess/Uuid.h"
 #include "game/GameHosts.h"
+#include "game/GameMedia.h"
 #include "game/GameModelError.h"
+#include "game/VariationLines.h"
 #include "model/MotifInstance.h"
 
 namespace velmora {
 
 class LineView;
 
-class GameViewModel : public QObject {
+class GameViewModel : public QObject, public GameMoveProvider {
     Q_OBJECT
     Q_PROPERTY(int currentPly READ currentPly NOTIFY currentPlyChanged)
     Q_PROPERTY(int totalPly READ totalPly NOTIFY totalPlyChanged)
@@ -69,14 +75,8 @@ public:
     };
 
     // One line of moves that replaces, from its first move on, the continuation of the line it
-    // branches from; `parentId` none for a line branching from the root moves.
-    struct VariationLine {
-        Uuid id;
-        int startPly = 0;
-        std::vector<ChessMove> moves;
-        std::optional<Uuid> parentId;
-        friend bool operator==(const VariationLine&, const VariationLine&) = default;
-    };
+    // branches from; `parentId` none for a line branching from the root moves (VariationLines.h).
+    using VariationLine = GameVariationLine;
 
     // A pawn move to the last rank that waits for its piece.
     struct PendingPromotion {
@@ -129,6 +129,22 @@ public:
         bool contains(int ply) const { return ply >= lower && ply <= upper; }
         friend bool operator==(const PlyRange&, const PlyRange&) = default;
     };
+
+    // One comment of the game that a translation may rewrite.
+    struct TranslatableCommentTarget {
+        enum class Kind { intro, mainlineTrailing, mainlinePreceding, rootVariationTrailing, rootVariationPreceding };
+        Kind kind = Kind::intro;
+        int ply = 0;        // mainline comments
+        int anchorPly = 0;  // root-variation comments
+        std::string firstSAN;
+        int moveOffset = 0;  // rootVariationTrailing
+        std::string text;
+        friend bool operator==(const TranslatableCommentTarget&, const TranslatableCommentTarget&) = default;
+    };
+
+    // A cancellable job started by another part of the program on this model (an AI comment
+    // request): setting the flag asks the job to stop.
+    using CancelFlag = std::shared_ptr<std::atomic_bool>;
 
     static constexpr int kLazyVarSiblingCap = 12;
     static constexpr int kLazyVarDepthCap = 1;
@@ -317,11 +333,172 @@ public:
     const std::map<int, std::vector<SquareHighlight>>& userSquaresByPly() const { return userSquaresByPly_; }
     const std::map<int, std::vector<SquareIconAnnotation>>& userSquareIconsByPly() const { return userSquareIconsByPly_; }
 
+    // Arrows, squares and icons the user adds: the tables of the PGN's and the user's marks by
+    // ply (0 = standing marks). Nothing reaches the PGN text until commitOverlaysToPGN. Inside a
+    // variation these edits are refused (the tables have no slot for a line's positions).
+    bool canEditMarksAtPly(int ply) const;
+    void addUserArrow(ChessSquare from, ChessSquare to, const Color& color, int thin = 0);
+    void removeArrow(const ArrowAnnotation& arrow, int ply);
+    void removeVisibleArrows(ChessSquare touching);
+    void addUserSquare(ChessSquare square, const Color& color);
+    void toggleUserSquare(ChessSquare square, const Color& color);
+    int editableArrowPly(const ArrowAnnotation& arrow) const;
+    int editableSquarePly(ChessSquare square) const;
+    int editableSquareIconPly(ChessSquare square) const;
+    void removeSquareHighlight(ChessSquare square, int ply);
+    void removeSquareIcon(ChessSquare square, std::optional<SquareIconAnnotation::Kind> kind, int ply);
+    void upsertSquareHighlight(ChessSquare square, const Color& color, int ply);
+    void upsertSquareIcon(const SquareIconAnnotation& icon, int ply);
+    void clearUserArrows();
+    void clearUserSquares();
+
+    // NAGs and short comments the user sets per ply (written by commitOverlaysToPGN).
+    bool isNAGSet(int nag, int ply) const;
+    bool hasShortComment(const std::string& text, int ply) const;
+    void toggleNAG(int nag, int ply);
+    void removeNAGsBefore(int ply);
+    void removeNAGsAfter(int ply);
+    void addShortComment(const std::string& text, int ply);
+    // The NAGs and symbols of the ply's move in the stored PGN text.
+    void removeSymbolsFromPGN(int ply);
+    bool hasBaselineSymbol(int ply) const;
+
+    // Writing the marks, NAGs, short comments and corresponding squares into the PGN text.
+    std::map<int, std::vector<ArrowAnnotation>> persistedArrowsForPGN() const;
+    std::map<int, std::vector<SquareHighlight>> persistedSquaresForPGN() const;
+    std::map<int, std::vector<SquareIconAnnotation>> persistedSquareIconsForPGN() const;
+    // Idempotent: a second commit of the same tables leaves the text as the first one wrote it.
+    void commitOverlaysToPGN();
+    void saveCorrespondingSquaresToCurrentComment(const std::vector<MotifInstance::KeySquare>& squares);
+    std::optional<PlyRange> correspondingSquareSaveRange(const std::string& positionFEN, int positionPly) const;
+    std::optional<PlyRange> saveCorrespondingSquaresToActiveLine(const std::vector<MotifInstance::KeySquare>& squares,
+                                                                 const std::string& positionFEN, int positionPly);
+    std::optional<PlyRange> removeCorrespondingSquaresFromActiveLine(const std::string& positionFEN, int positionPly);
+    void clearAllOverlaysExceptMoves();
+    // Labels that may be stored: present, short, letters, digits, "-" and "_", an owner and a
+    // lower-case square; repeats dropped.
+    static std::vector<MotifInstance::KeySquare> normalizedCorrespondingSquares(
+        const std::vector<MotifInstance::KeySquare>& squares);
+
     // ----- opening books -----
 
     // Schedules, on the model's thread, handing the shown position to every book manager that
-    // has a book in use; bookUpdateCounter grows after each manager's update.
+    // has a book in use (the side to move first, the other side after a turn of the event loop);
+    // bookUpdateCounter grows after each manager's update. An update that finishes after a newer
+    // one of the same manager is dropped.
     void updateOpeningBookPosition();
+    // The provider of the book in use for the side to move (coloured manager, then the shared
+    // one), else, when allowed, the last built repertoire tree at the board's position.
+    GameMoveProvider* getActiveOpeningBookProvider(bool allowBuiltModelFallback);
+    // Adds the book's top move as an in-memory line when the user left the book.
+    void suggestBookVariationIfNeeded(bool userMoveInBook, const std::optional<ChessMove>& topBookMove, int atPly,
+                                      bool moveCameFromVariation);
+
+    // The game as a move source for training: the next move of the followed line and the first
+    // moves of the lines starting at the next ply.
+    std::vector<ChessMove> getApprovedMoves() override;
+    bool hasMovesAvailable() override;
+    AnyCodableMap getMoveMetadata(const ChessMove& move) const;
+
+    // ----- loading -----
+
+    // Puts a game on the board in playback state: mainline, marks, lines, status, opening.
+    void loadForPlayback(const ChessGame& game);
+    // The same with the parsing in the background; the mainline, then the marks, then the lines
+    // and last the opening arrive in stages. A newer load drops the stages of an older one.
+    void loadForPlaybackAsync(const ChessGame& game);
+    void syncCommentedRootVariationsFromCurrentPGN();
+    void syncScratchVariationTreeFromCurrentPGN();
+    // Classifies the shown game's opening in the background and writes it into its header.
+    void computeBestECOForGame();
+    static ChessGame normalizeVerboseCaptureSANOnLoad(const ChessGame& game);
+    static ChessGame normalizeLegacyMoveScopedPreCommentsOnLoad(const ChessGame& game);
+    const CancelFlag& currentAnnotationTask() const { return currentAnnotationTask_; }
+    void setCurrentAnnotationTask(CancelFlag task) { currentAnnotationTask_ = std::move(task); }
+    // Opening lookup by SAN list (ECO code, name); the shipped catalogue unless replaced (tools).
+    using OpeningLookup = std::function<std::optional<std::pair<std::string, std::string>>(const std::vector<std::string>&)>;
+    void setOpeningLookup(OpeningLookup lookup) { openingLookup_ = std::move(lookup); }
+
+    // ----- truncation and deletion undo -----
+
+    int deleteMovesAfterCurrentPly();
+    int truncateEditableMainline(int afterPly);
+    bool undoLastDeletion();
+    bool redoLastDeletion();
+
+    // ----- variation anchors, paths, persistence, lazy loading -----
+
+    void sanitizeVariationAnchors(int rootMainlineCount);
+    // The path that finds the line in the PGN text. The root element's anchorPly counts the
+    // moves of the text (the line's startPly less one in a game that starts with Black to move).
+    std::optional<std::vector<VariationPathElement>> variationPathElements(const Uuid& lineId) const;
+    std::optional<Uuid> resolveVariationId(const std::string& navigationSignature) const;
+    void persistVariationToPGN(const Uuid& lineId);
+    void persistVariationRemovalToPGN(const Uuid& lineId);
+    void triggerLazyVariationLoad(int aroundPly);
+    const std::set<int>& loadedVariationAnchors() const { return loadedVariationAnchors_; }
+
+    // ----- removing, truncating, promoting and importing lines -----
+
+    void removeVariation(const Uuid& lineId);
+    // Keeps the line's moves up to the shown ply `atPly` (at least its first move).
+    void truncateVariationAfter(const Uuid& lineId, int atPly);
+    void truncateMainlineAfter(int ply);
+    void removeAllVariationsFromPGN();
+    int removeDuplicateVariationsFromPGN();
+    // Makes the line the continuation at its branch point; false when refused or not found.
+    bool promoteVariation(const Uuid& lineId);
+
+    // An engine line (UCI moves when given and not empty, else SAN) played from the shown
+    // position, up to its first move that does not fit.
+    std::vector<ChessMove> validatedMoves(const std::optional<std::vector<std::string>>& uci,
+                                          const std::vector<std::string>& pv) const;
+    template <class EngineLine>
+    std::vector<ChessMove> validatedMovesFromEngineLine(const EngineLine& line) const {
+        return validatedMoves(line.uci, line.pv);
+    }
+    std::optional<EngineLineInsertionResult> insertValidatedLineIntoCurrentGame(const std::vector<ChessMove>& moves);
+    // `anchorPly` is the game's ply number of the line's first move (as VariationLine::startPly).
+    std::optional<Uuid> importValidatedLineAsVariation(const std::vector<ChessMove>& moves, int anchorPly,
+                                                       const std::optional<Uuid>& parentId);
+    bool importValidatedLineAsMainline(const std::vector<ChessMove>& moves, const std::string& startFEN,
+                                       const std::string& finalFEN);
+
+    // ----- comments -----
+
+    // The game that edits of the current mode apply to, and writing an edited copy back.
+    std::optional<ChessGame> editableGameForCurrentMode() const;
+    void applyUpdatedGameForCurrentMode(const ChessGame& game);
+    // Mainline comments by the ply of the move (1 = the game's first move in the text).
+    void setComment(int ply, const std::string& text, bool replaceExisting);
+    void setPrecedingComment(int ply, const std::string& text, bool replaceExisting);
+    void setIntroComment(const std::string& text, bool replaceExisting);
+    void removeIntroComment();
+    void removeTrailingComment(int ply);
+    void removePrecedingComment(int ply);
+    // Comments of a line's move at a shown ply (resolveVariationContext finds the line).
+    void setVariationComment(int ply, const std::optional<Uuid>& lineId, const std::string& text, bool replaceExisting);
+    void setVariationPrecedingComment(int ply, const std::optional<Uuid>& lineId, const std::string& text,
+                                      bool replaceExisting);
+    // Generated and analysis comments.
+    void setPlayEngineGeneratedComment(int ply, const std::string& text);
+    void setAIIdeasGeneratedComment(int ply, const std::string& text);
+    void removeEngineEvaluationComments(int ply);
+    void removeAnalysisFromComment(int ply);
+    void removeAnalysisArrowsForCurrentGame();
+    void cleanLegacyAnalysisForCurrentGame();
+    void removeAIPrefixedCommentsForCurrentGame(const std::string& prefix, const std::string& label);
+    static std::string removeIntroComments(const std::string& prefix, const std::string& pgn);
+
+    // ----- automatic playback and linked media -----
+
+    void togglePlay();
+    void stopPlay();
+    bool startLinkedMediaPlaybackIfAvailable();
+    bool associatedMediaMatchesCurrentGame(const std::optional<MediaSyncManifest>& manifest,
+                                           const std::optional<std::string>& mediaPath) const;
+    // The folder that linked media must lie in (the application folder unless replaced).
+    void setMediaFolder(std::optional<std::string> folder) { mediaFolder_ = std::move(folder); }
 
 signals:
     void boardChanged();
@@ -403,7 +580,49 @@ private:
     void updateGameStatus();
     // Writes a built move into the mainline or a line and moves the shown ply; returns it as written.
     ChessMove writeMove(ChessMove move);
-    GameMoveProvider* activeOpeningBookProvider();
+
+    // --- loading ---
+    // The reset shared by both loads; returns the normalised game.
+    ChessGame beginLoad(const ChessGame& game);
+    void setBoardFromGameStart(const std::string& pgn);
+    void applyParsedMarks(const std::string& pgn);
+    void applyVariationStage(std::vector<VariationLine> lines);
+    void persistNormalizedLoadedGameIfNeeded(const ChessGame& original, const ChessGame& normalized);
+    void resetUserTablesAndUndo();
+    void clearDeletionHistory();
+    bool isCurrentGame(const Uuid& id) const;
+    int rootMoveCount() const;
+    std::string fenBeforeRootAnchor(int anchorPly, const std::string& pgn, const std::vector<ChessMove>& mainline) const;
+
+    // --- text edits ---
+    // Stores an edited copy of the shown game: the model's currentGame, then the application
+    // state's game without reload.
+    void storeEditedGame(const ChessGame& game);
+    std::optional<ChessGame> plainRuleGame() const;
+    void synchronizeScratchPGNBeforeComment(int ply, bool log);
+    void rebuildOverlaysFrom(const std::string& pgn);
+    void writeBackPlainRule(const ChessGame& game, const std::string& pgn);
+
+    // --- marks ---
+    bool refuseMarkEditInVariation(int ply, const char* what) const;
+
+    // --- lines ---
+    std::vector<ChessMove> rootPromotionSourceMainline() const;
+    void performInMemoryRootPromotion(size_t rootIndex, int savedPly);
+    void persistFallbackRootPromotionToPGN(int anchor, const std::vector<ChessMove>& promotedMainline,
+                                           const std::vector<ChessMove>& demotedTail);
+    void performNestedPromotionSwap(size_t childIndex, int savedPly);
+    bool currentLineHasForwardMove() const;
+    void reloadEditedGame(const ChessGame& game, int ply, bool clearActiveLine);
+
+    // --- playback ---
+    void startPlay();
+    QCoro::Task<> runPlaybackLoop(std::uint64_t generation);
+    std::optional<ChessGame> gameForMedia() const;
+
+    // --- books ---
+    void runBookUpdates(std::vector<GameOpeningBooks::Manager> managers, ChessBoard board,
+                        std::function<void()> afterLast);
 
     // --- links ---
     GameAppState* appState_ = nullptr;
@@ -480,11 +699,38 @@ private:
 
     // A refresh of the book panes is queued and not yet run.
     bool bookRefreshQueued_ = false;
+    // Per manager, the number of the latest update; an older update's answer is dropped.
+    std::map<GameOpeningBooks::Manager, std::uint64_t> bookGenerations_;
+
+    // The provider over the built repertoire tree handed out by getActiveOpeningBookProvider.
+    std::unique_ptr<GameMoveProvider> builtTreeFallback_;
+    // Revision of the line list (moved on by every change) and the state last found sound.
+    std::uint64_t variationsRevision_ = 0;
+    std::uint64_t sanitizedRevision_ = ~std::uint64_t(0);
+    int sanitizedCount_ = -1;
+    int sanitizedOffset_ = -1;
+
+    // --- jobs ---
+    CancelFlag loadTask_;
+    CancelFlag ecoTask_;
+    CancelFlag currentAnnotationTask_;
+    OpeningLookup openingLookup_;
+    // The running playback loop's number; a loop whose number is no longer current ends.
+    std::uint64_t playGeneration_ = 0;
+    std::optional<std::string> mediaFolder_;
     // Indexes of recently found lines (checked before use).
     mutable std::array<size_t, 4> lineLookupHints_{};
     mutable size_t nextLineLookupHint_ = 0;
     // Position copy for the king-safety and check trials; never observed.
     mutable ChessBoard trialBoard_;
 };
+
+template <class T>
+bool GameViewModel::assign(T& field, T value, void (GameViewModel::*signal)()) {
+    if (field == value) return false;
+    field = std::move(value);
+    emit(this->*signal)();
+    return true;
+}
 
 }  // namespace velmora

@@ -1,7 +1,5 @@
 // The marks shown for the ply on the board: the PGN's and the user's, merged; marks stored under
 // ply 0 stand at every ply.
-#include <QMetaObject>
-
 #include <algorithm>
 #include <cctype>
 
@@ -160,28 +158,6 @@ void GameViewModel::updateCurrentAnnotations() {
     emit correspondingSquareAnnotationsChanged();
     arrows_ = std::move(arrows);
     emit arrowsChanged();
-}
-
-void GameViewModel::updateOpeningBookPosition() {
-    // Requests made while one is queued are served by it: it reads the board when it runs.
-    if (bookRefreshQueued_) return;
-    bookRefreshQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            bookRefreshQueued_ = false;
-            GameAppState* state = appState();
-            GameOpeningBooks* books = state ? state->openingBooks() : nullptr;
-            if (!books) return;
-            for (auto manager : {GameOpeningBooks::Manager::shared, GameOpeningBooks::Manager::white,
-                                 GameOpeningBooks::Manager::black}) {
-                if (!books->hasActiveBook(manager)) continue;
-                books->updatePosition(manager, board_);
-                ++bookUpdateCounter_;
-                emit bookUpdateCounterChanged();
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 }  // namespace velmora

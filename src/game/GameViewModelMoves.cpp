@@ -45,19 +45,6 @@ private:
 
 }  // namespace
 
-GameMoveProvider* GameViewModel::activeOpeningBookProvider() {
-    if (!openingBookPaneVisible()) return nullptr;
-    GameAppState* state = appState();
-    GameOpeningBooks* books = state ? state->openingBooks() : nullptr;
-    if (!books) return nullptr;
-    const auto coloured = board_.currentPlayer() == ChessColor::black ? GameOpeningBooks::Manager::black
-                                                                       : GameOpeningBooks::Manager::white;
-    for (auto manager : {coloured, GameOpeningBooks::Manager::shared})
-        if (GameMoveProvider* provider = books->activeBookProvider(manager); provider && provider->hasMovesAvailable())
-            return provider;
-    return nullptr;
-}
-
 void GameViewModel::makeMove(ChessSquare from, ChessSquare to, std::optional<PieceType> choice,
                              bool promptPromotionIfNeeded) {
     const std::optional<ChessPiece> moving = board_.piece(from);
@@ -71,7 +58,7 @@ void GameViewModel::makeMove(ChessSquare from, ChessSquare to, std::optional<Pie
         bool moveCameFromVariation = false;
     } book;
     book.moveCameFromVariation = activeVariationId_.has_value();
-    if (GameMoveProvider* provider = activeOpeningBookProvider()) {
+    if (GameMoveProvider* provider = getActiveOpeningBookProvider(false)) {
         const std::vector<ChessMove> approved = provider->getApprovedMoves();
         for (const ChessMove& m : approved) book.userMoveInBook = book.userMoveInBook || (m.from == from && m.to == to);
         if (!approved.empty()) book.topBookMove = approved.front();
@@ -171,6 +158,7 @@ void GameViewModel::makeMove(ChessSquare from, ChessSquare to, std::optional<Pie
     const long long statusMs = clock.phase();
     if (openingBookPaneVisible()) updateOpeningBookPosition();
     const long long bookScheduleMs = clock.phase();
+    triggerLazyVariationLoad(currentPly_);
     const long long variationLazyMs = clock.phase();
     if (GameAppState* state = appState()) {
         if (!activeVariationId_)
@@ -181,6 +169,7 @@ void GameViewModel::makeMove(ChessSquare from, ChessSquare to, std::optional<Pie
     const long long saveMs = clock.phase();
     updateCurrentAnnotations();
     const long long annotationsMs = clock.phase();
+    suggestBookVariationIfNeeded(book.userMoveInBook, book.topBookMove, currentPly_ - 1, book.moveCameFromVariation);
     const long long bookVariationMs = clock.phase();
     if (const long long total = clock.total(); total >= 50)
         VLOG_DEBUGF(Log::Category::UI,
@@ -201,6 +190,7 @@ ChessMove GameViewModel::writeMove(ChessMove move) {
         emit variationsChanged();
         setActiveVariationId(move.id);
         setCurrentPly(currentPly_ + 1);
+        persistVariationToPGN(move.id);
     };
 
     if (activeVariationId_) {
@@ -218,6 +208,7 @@ ChessMove GameViewModel::writeMove(ChessMove move) {
             emit variationsChanged();
             setActiveVariationId(lineId);
             setCurrentPly(atLastMove ? currentPly_ + 1 : newEnd);
+            persistVariationToPGN(lineId);
             return move;
         }
     }

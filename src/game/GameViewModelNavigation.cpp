@@ -47,6 +47,7 @@ void GameViewModel::jumpTo(int ply) {
     VLOG_DEBUGF(Log::Category::ViewModel, "[JUMP DEBUG] jumpTo(ply: {}) called. Current ply: {}", ply, currentPly_);
     const bool editing = playbackMoves_.empty() || !mainlineMoves_.empty();
     if (editing) syncBoardHistory();
+    sanitizeVariationAnchors(rootMoveCount());
 
     const LineView line = followedLine();
     const int target = std::clamp(ply, 0, int(line.size()));
@@ -78,7 +79,8 @@ void GameViewModel::jumpTo(int ply) {
         if (const VariationLine* active = findLine(*activeVariationId_); active && target < linePly(active->startPly))
             setActiveVariationId(std::nullopt);
     setSelection(std::nullopt, {});
-    if (!suppressStopOnJump_ && playbackSource_ != PlaybackSource::linkedMedia) setIsPlaying(false);
+    if (!suppressStopOnJump_ && playbackSource_ != PlaybackSource::linkedMedia) stopPlay();
+    triggerLazyVariationLoad(target);
     if (playbackMoves_.empty() && board_.currentPlayer() != expectedSideToMove(target))
         board_.setCurrentPlayer(expectedSideToMove(target));
     emit boardChanged();

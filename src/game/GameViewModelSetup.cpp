@@ -38,6 +38,7 @@ std::vector<std::string> GameViewModel::loadPosition(const std::string& fen) {
         return *problems;
     }
     initialFEN_ = fen;
+    clearDeletionHistory();
     setLastMove(std::nullopt);
     correspondingSquaresByPly_.clear();
     if (!correspondingSquareAnnotations_.empty()) {
@@ -88,6 +89,7 @@ std::vector<std::string> GameViewModel::loadScratchLine(const std::string& start
     }
 
     initialFEN_ = startFEN == ChessBoard::kStartFEN ? std::nullopt : std::optional<std::string>(startFEN);
+    clearDeletionHistory();
     correspondingSquaresByPly_.clear();
     if (!correspondingSquareAnnotations_.empty()) {
         correspondingSquareAnnotations_.clear();

@@ -8,14 +8,6 @@
 
 namespace velmora {
 
-template <class T>
-bool GameViewModel::assign(T& field, T value, void (GameViewModel::*signal)()) {
-    if (field == value) return false;
-    field = std::move(value);
-    emit(this->*signal)();
-    return true;
-}
-
 GameViewModel::GameViewModel(GameAppState* appState, QObject* parent) : QObject(parent), appState_(appState) {
     if (auto* object = dynamic_cast<QObject*>(appState)) {
         appStateGuard_ = object;
@@ -23,6 +15,8 @@ GameViewModel::GameViewModel(GameAppState* appState, QObject* parent) : QObject(
     }
     scratchGame_.white = "Player 1";
     scratchGame_.black = "Player 2";
+    // Every change of the lines moves the revision on; anchor checks skip an unchanged list.
+    connect(this, &GameViewModel::variationsChanged, this, [this] { ++variationsRevision_; });
     VLOG_DEBUG(Log::Category::Service, "[GAMEVM DEBUG] GameViewModel.init() called");
     startNewGame(QStringLiteral("Player 1"), QStringLiteral("Player 2"));
 }
@@ -54,6 +48,8 @@ bool GameViewModel::openingBookPaneVisible() const {
 void GameViewModel::startNewGame(const QString& white, const QString& black) {
     VLOG_DEBUGF(Log::Category::Service, "[GAMEVM DEBUG] startNewGame called with white={}, black={}",
                 white.toStdString(), black.toStdString());
+    if (loadTask_) loadTask_->store(true);
+    loadTask_.reset();
     setPlaybackMovesEmpty();
     setIsPlaybackLoading(false);
     setIsPlaying(false);
@@ -79,6 +75,7 @@ void GameViewModel::startNewGame(const QString& white, const QString& black) {
     userArrowsByPly_.clear();
     userSquaresByPly_.clear();
     userSquareIconsByPly_.clear();
+    resetUserTablesAndUndo();
     updateCurrentAnnotations();
     if (openingBookPaneVisible()) updateOpeningBookPosition();
 }
@@ -373,8 +370,9 @@ int GameViewModel::pruneVariationsForTruncatedMainline(int keptMainlineCount) {
     remaining.reserve(variations_.size());
     for (auto& line : variations_)
         if (kept.count(line.id)) remaining.push_back(std::move(line));
+    const bool removed = remaining.size() != variations_.size();
     variations_ = std::move(remaining);
-    emit variationsChanged();
+    if (removed) emit variationsChanged();
     if (activeVariationId_ && !kept.count(*activeVariationId_)) setActiveVariationId(std::nullopt);
     return int(before - variations_.size());
 }

@@ -1,27 +1,9 @@
 #include "game/InMemoryGameHosts.h"
 
-#include "annotations/PGNCommentEditor.h"
-#include "pgn/PGNExporter.h"
-#include "pgn/PGNPlayback.h"
+#include "game/GameSupport.h"
 
 namespace velmora {
 
-namespace {
-
-// The game's text with exactly these mainline moves: the common prefix and its comments stay.
-std::string withMainline(const ChessGame& game, const std::vector<ChessMove>& moves) {
-    std::vector<std::string> sans;
-    sans.reserve(moves.size());
-    for (const ChessMove& m : moves) sans.push_back(m.notation);
-    ChessGame base = game;
-    const std::vector<std::string> existing = PGNPlayback::mainlineSAN(game.pgn);
-    size_t common = 0;
-    while (common < existing.size() && common < sans.size() && existing[common] == sans[common]) ++common;
-    if (common < existing.size()) base.pgn = PGNCommentEditor::truncateMainlineAfter(game.pgn, int64_t(common));
-    return PGNExporter::exportGameWithNewMoves(base, sans);
-}
-
-}  // namespace
 
 void InMemoryGameAppState::saveCurrentPosition(int currentPly, const std::vector<ChessMove>& moveHistory) {
     const bool scratchMode = displayMode == BoardDisplayMode::scratch;
@@ -32,7 +14,10 @@ void InMemoryGameAppState::saveCurrentPosition(int currentPly, const std::vector
     if (moveHistory.empty()) return;
     ChessGame* game = scratchMode ? &scratch : (active ? &*active : nullptr);
     if (!game) return;
-    game->pgn = withMainline(*game, moveHistory);
+    std::vector<std::string> sans;
+    sans.reserve(moveHistory.size());
+    for (const ChessMove& m : moveHistory) sans.push_back(m.notation);
+    game->pgn = gamesupport::textWithMainline(*game, sans);
     game->moves = moveHistory;
     game->cachedPlyCount = int64_t(moveHistory.size());
     if (!scratchMode) activeDatabaseModified = true;

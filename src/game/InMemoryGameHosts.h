@@ -26,6 +26,9 @@ public:
     bool autoQueen = true;
     bool debugLogging = false;
     GameOpeningBooks* books = nullptr;
+    GameSpeechState* speech = nullptr;
+    GameMediaPlayer* player = nullptr;
+    bool activeDatabaseOpen = false;
 
     // What the model handed back.
     std::optional<int> scratchPly;
@@ -43,6 +46,10 @@ public:
     bool autoQueenPromotions() const override { return autoQueen; }
     bool trainingDebugLogging() const override { return debugLogging; }
     GameOpeningBooks* openingBooks() override { return books; }
+    GameSpeechState* speechState() override { return speech; }
+    GameMediaPlayer* videoPlayer() override { return player; }
+    bool hasActiveDatabase() const override { return activeDatabaseOpen; }
+    void markActiveDatabaseModified() override { activeDatabaseModified = true; }
 
     void saveCurrentPosition(int currentPly, const std::vector<ChessMove>& moveHistory) override;
     void updateCurrentGame(const ChessGame& game) override;

@@ -31,6 +31,7 @@ TEST(GameBooks, ThePositionReachesTheBooksInUseOnceTheEventLoopRuns) {
     vm.jumpTo(1);
     EXPECT_TRUE(books.receivedFENs.empty());  // scheduled, not run
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents();  // Black is to move: White's book follows a turn later
     // Both requests are served by one refresh that reads the board as it is then.
     ASSERT_EQ(books.receivedFENs[Manager::white].size(), 1u);
     EXPECT_EQ(books.receivedFENs[Manager::white][0], vm.board().toFEN());
