@@ -56,7 +56,7 @@ const std::string& largeFile()
 int64_t inputSize()
 {
     if (const char* f = std::getenv("PGN_BENCH_FILE")) return int64_t(std::filesystem::file_size(f));
-    return inputSize();
+    return int64_t(largeFile().size());
 }
 
 PGNParser parserOverLargeFile()

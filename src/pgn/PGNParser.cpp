@@ -157,38 +157,44 @@ void PGNParser::trimBuffers()
         if (b->capacity() > kKeep) std::string().swap(*b);
 }
 
-int PGNParser::skipSpace()
+void PGNParser::skipSpace()
+{
+    RingBuffer& r = reader_.ring();
+    for (;;) {
+        if (r.count() == 0 && !reader_.fillUntil(1)) return;
+        auto [p, len] = r.contiguousReadRegion();
+        int64_t i = 0;
+        while (i < len && (p[i] == ' ' || p[i] == '\n' || p[i] == '\r' || p[i] == '\t')) ++i;
+        if (i > 0) atLineStart_ = p[i - 1] == '\n' || p[i - 1] == '\r';
+        const bool escape = i < len && p[i] == '%' && atLineStart_;
+        r.consume(i);
+        if (i == len) continue;
+        if (!escape) return;
+        skipEscapeLine();
+    }
+}
+
+int PGNParser::skipSpaceCountingLines()
 {
     RingBuffer& r = reader_.ring();
     int lineBreaks = 0;
     bool afterCR = false;
     for (;;) {
         if (r.count() == 0 && !reader_.fillUntil(1)) return lineBreaks;
-        auto [p, len] = r.contiguousReadRegion();
-        int64_t i = 0;
-        for (; i < len; ++i) {
-            const uint8_t c = p[i];
-            if (c == '\n') {
-                if (!afterCR) ++lineBreaks;
-                afterCR = false;
-                atLineStart_ = true;
-            } else if (c == '\r') {
-                ++lineBreaks;
-                afterCR = true;
-                atLineStart_ = true;
-            } else if (c == ' ' || c == '\t') {
-                afterCR = false;
-                atLineStart_ = false;
-            } else {
-                break;
-            }
+        const uint8_t c = r.at(0);
+        if (c == '\n') {
+            if (!afterCR) ++lineBreaks;
+        } else if (c == '\r') {
+            ++lineBreaks;
+        } else if (c != ' ' && c != '\t') {
+            if (c != '%' || !atLineStart_) return lineBreaks;
+            skipEscapeLine();
+            afterCR = false;
+            continue;
         }
-        const bool escape = i < len && p[i] == '%' && atLineStart_;
-        r.consume(i);
-        if (i == len) continue;
-        if (!escape) return lineBreaks;
-        skipEscapeLine();
-        afterCR = false;
+        afterCR = c == '\r';
+        atLineStart_ = c == '\n' || c == '\r';
+        r.consume(1);
     }
 }
 

@@ -71,9 +71,11 @@ private:
     template <class V> void readWord(V& visitor);
 
     void skipUntilCloseBracket();
-    // Skips white space and "%" escape lines (a "%" in the first column hides the rest of its
-    // line); returns the line breaks seen outside escape lines, CR LF counting once.
-    int skipSpace();
+    // Skips white space and "%" escape lines (a "%" in the first column hides the rest of its line).
+    void skipSpace();
+    // The same in the tag section; returns the line breaks seen outside escape lines, CR LF
+    // counting once.
+    int skipSpaceCountingLines();
     void skipEscapeLine();
     bool tagNameRepeats();
     ByteSlice readBracedComment();
@@ -160,7 +162,7 @@ void PGNParser::parseHeaders(V& visitor)
                            ByteSlice(reinterpret_cast<const uint8_t*>(valueBuf_.data()), int64_t(valueBuf_.size())));
             seenTagNames_.push_back(nameBuf_);
         }
-        blankLineBefore_ = skipSpace() >= 2;
+        blankLineBefore_ = skipSpaceCountingLines() >= 2;
     }
 }
 
