@@ -46,6 +46,9 @@ std::optional<ChessMove> playVariationMove(std::string_view token, ChessBoard& b
     if (!move) return std::nullopt;
     PGNPlayback::applyMove(*move, board);
     move->fen = board.toFEN();
+    // Annotation glyphs are NAGs, not part of the move's SAN.
+    while (!move->notation.empty() && (move->notation.back() == '!' || move->notation.back() == '?'))
+        move->notation.pop_back();
     return move;
 }
 
