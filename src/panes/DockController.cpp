@@ -182,12 +182,7 @@ bool DockController::bottomAreaShown() const {
     return bottomFrac_ > 0 && visibleBottom && !env_.bottomCollapsed();
 }
 
-bool DockController::bottomDropZoneShown() const {
-    const bool visibleBottom = std::any_of(manager_.panes().begin(), manager_.panes().end(), [](const PaneState& p) {
-        return p.dockSlot == DockSlot::bottom && p.isVisible;
-    });
-    return !(visibleBottom && bottomFrac_ > 0 && !env_.bottomCollapsed());
-}
+bool DockController::bottomDropZoneShown() const { return !bottomAreaShown(); }
 
 // ---- column splitters -----------------------------------------------------------------------------
 

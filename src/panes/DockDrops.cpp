@@ -106,16 +106,20 @@ bool DockController::dropToTab(const QString& targetItemId, bool targetIsGroup, 
         const auto dropped = manager_.pane(draggedId);
         ran = dropped && dropped->tabGroupId == targetItemId;
     } else if (const auto target = manager_.pane(targetItemId); target && manager_.pane(draggedId)) {
+        // The bottom row does the same without logging.
+        const bool column = target->dockSlot != DockSlot::bottom;
         if (target->tabGroupId) {
-            UI_DEBUG(QStringLiteral("[TabDrop] Adding %1 to existing group %2 via target %3")
-                         .arg(draggedId, *target->tabGroupId, targetItemId));
+            if (column)
+                UI_DEBUG(QStringLiteral("[TabDrop] Adding %1 to existing group %2 via target %3")
+                             .arg(draggedId, *target->tabGroupId, targetItemId));
             manager_.addPaneToTabGroup(draggedId, *target->tabGroupId, std::nullopt);
             const auto dropped = manager_.pane(draggedId);
             ran = dropped && dropped->tabGroupId == target->tabGroupId;
         } else {
-            UI_DEBUG(QStringLiteral("[TabDrop] Creating tab group target=%1 dragged=%2 slot=%3 index=%4")
-                         .arg(targetItemId, draggedId, dockSlotString(target->dockSlot))
-                         .arg(target->dockIndex.value_or(-1)));
+            if (column)
+                UI_DEBUG(QStringLiteral("[TabDrop] Creating tab group target=%1 dragged=%2 slot=%3 index=%4")
+                             .arg(targetItemId, draggedId, dockSlotString(target->dockSlot))
+                             .arg(target->dockIndex.value_or(-1)));
             ran = manager_.createTabGroup({targetItemId, draggedId}, target->dockSlot, target->dockIndex.value_or(0))
                       .has_value();
         }
@@ -146,16 +150,8 @@ void DockController::detachActivePaneToWindow() {
 void DockController::coercePGNVisibleCenter() {
     std::optional<PaneState> found = manager_.pane(QStringLiteral("pgn"));
     if (!found) {
-        PaneState p;
-        p.id = QStringLiteral("pgn");
-        p.title = QStringLiteral("Game");
-        p.kind = QStringLiteral("pgn");
-        p.isVisible = true;
-        p.dockSlot = DockSlot::center;
-        p.dockIndex = 0;
-        p.widthFraction = 0.3;
-        p.heightFraction = 0.6;
-        manager_.update(p);
+        manager_.update(makePaneState(QStringLiteral("pgn"), QStringLiteral("Game"), QStringLiteral("pgn"), true,
+                                      DockSlot::center, 0, 0.3, 0.6));
         return;
     }
     PaneState p = *found;
@@ -171,16 +167,8 @@ void DockController::coerceAnalysisCenter() {
     if (manager_.wasLoadedFromSavedLayout()) return;
     std::optional<PaneState> found = manager_.pane(QStringLiteral("analysis"));
     if (!found) {
-        PaneState p;
-        p.id = QStringLiteral("analysis");
-        p.title = QStringLiteral("Analysis");
-        p.kind = QStringLiteral("analysis");
-        p.isVisible = true;
-        p.dockSlot = DockSlot::center;
-        p.dockIndex = 1;
-        p.widthFraction = 0.3;
-        p.heightFraction = 0.4;
-        manager_.update(p);
+        manager_.update(makePaneState(QStringLiteral("analysis"), QStringLiteral("Analysis"), QStringLiteral("analysis"),
+                                      true, DockSlot::center, 1, 0.3, 0.4));
         return;
     }
     PaneState p = *found;
@@ -197,16 +185,8 @@ void DockController::coerceAnalysisCenter() {
 void DockController::coercePdfChessbookRight() {
     std::optional<PaneState> found = manager_.pane(QStringLiteral("pdfChessbook"));
     if (!found) {
-        PaneState p;
-        p.id = QStringLiteral("pdfChessbook");
-        p.title = QStringLiteral("Pdf");
-        p.kind = QStringLiteral("pdfChessbook");
-        p.isVisible = false;
-        p.dockSlot = DockSlot::right;
-        p.dockIndex = 2;
-        p.widthFraction = 0.38;
-        p.heightFraction = 0.35;
-        manager_.update(p);
+        manager_.update(makePaneState(QStringLiteral("pdfChessbook"), QStringLiteral("Pdf"), QStringLiteral("pdfChessbook"),
+                                      false, DockSlot::right, 2, 0.38, 0.35));
         return;
     }
     PaneState p = *found;

@@ -146,9 +146,8 @@ void PaneManager::resetDefaultSavedLayoutToFactory() {
     loadLayoutByName(QStringLiteral("Default"));
 }
 
-void PaneManager::resetLayout() {
-    Batch batch(*this);
-    panes_ = defaultLayout();
+void PaneManager::replaceWithoutRecalledLayout(std::vector<PaneState> panes) {
+    panes_ = std::move(panes);
     tabGroups_.clear();
     paneHeightFractions_.reset();
     loadedLayoutName_.reset();
@@ -157,15 +156,14 @@ void PaneManager::resetLayout() {
     save();
 }
 
+void PaneManager::resetLayout() {
+    Batch batch(*this);
+    replaceWithoutRecalledLayout(defaultLayout());
+}
+
 void PaneManager::resetToBoardOnlyLayout() {
     Batch batch(*this);
-    panes_ = boardOnlyLayout();
-    tabGroups_.clear();
-    paneHeightFractions_.reset();
-    loadedLayoutName_.reset();
-    setWasLoadedFromSavedLayout(false);
-    setLoadedLayoutDetachedPanes(std::nullopt);
-    save();
+    replaceWithoutRecalledLayout(boardOnlyLayout());
     NotificationCenter::defaultCenter().post(QString::fromLatin1(NotificationName::workspaceLoadLayout));
 }
 

@@ -26,16 +26,7 @@ const QString kOpeningTreeTitle = QStringLiteral("Zuvezozira Diroriz");
 
 PaneState makePane(const char* id, const QString& title, const char* kind, bool visible, DockSlot slot,
                    std::int64_t index, std::optional<double> width, std::optional<double> height) {
-    PaneState p;
-    p.id = QString::fromLatin1(id);
-    p.title = title;
-    p.kind = QString::fromLatin1(kind);
-    p.isVisible = visible;
-    p.dockSlot = slot;
-    p.dockIndex = index;
-    p.widthFraction = width;
-    p.heightFraction = height;
-    return p;
+    return makePaneState(QString::fromLatin1(id), title, QString::fromLatin1(kind), visible, slot, index, width, height);
 }
 
 // Panes a version-1 file gets when it lacks them (hidden, right column).

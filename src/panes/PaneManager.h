@@ -176,6 +176,8 @@ private:
     static void copyIfNeeded(const QString& displayName, const QString& source, const QString& destination);
     bool setUnreadableFileAside(bool& flag, const QString& path);
     void setSavedLayouts(std::vector<SavedLayout> layouts);
+    // Makes the panes current with no tab groups, forgets the recalled layout and saves.
+    void replaceWithoutRecalledLayout(std::vector<PaneState> panes);
     void setWasLoadedFromSavedLayout(bool value);
     void setLoadedLayoutDetachedPanes(std::optional<std::vector<DetachedPaneState>> value);
     void schedulePanesSave();

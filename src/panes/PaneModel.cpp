@@ -27,6 +27,21 @@ std::optional<DockSlot> dockSlotFromString(const QString& text) {
     return std::nullopt;
 }
 
+PaneState makePaneState(const QString& id, const QString& title, const QString& kind, bool isVisible, DockSlot slot,
+                        std::optional<std::int64_t> dockIndex, std::optional<double> widthFraction,
+                        std::optional<double> heightFraction) {
+    PaneState p;
+    p.id = id;
+    p.title = title;
+    p.kind = kind;
+    p.isVisible = isVisible;
+    p.dockSlot = slot;
+    p.dockIndex = dockIndex;
+    p.widthFraction = widthFraction;
+    p.heightFraction = heightFraction;
+    return p;
+}
+
 RectCodable RectCodable::standardized() const {
     RectCodable r = *this;
     if (r.width < 0) {

@@ -61,6 +61,11 @@ struct PaneState {
     friend bool operator==(const PaneState&, const PaneState&) = default;
 };
 
+// A pane of its own at a place, with every other optional field absent.
+PaneState makePaneState(const QString& id, const QString& title, const QString& kind, bool isVisible, DockSlot slot,
+                        std::optional<std::int64_t> dockIndex, std::optional<double> widthFraction,
+                        std::optional<double> heightFraction);
+
 struct TabGroup {
     QString id;
     DockSlot dockSlot = DockSlot::center;
