@@ -59,6 +59,8 @@ void TabbableDropZone::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(4, 4, -4, -4);
     QPainterPath shape;
     shape.addRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), 8, 8);
+    // The pane's own content stays faintly visible under the overlay's label.
+    p.fillPath(shape, withAlpha(roleColor(dock_.environment(), Role::panelBackground), 0.88));
     p.fillPath(shape, withAlpha(green, 0.15));
     p.setPen(QPen(green, 3));
     p.drawPath(shape);
@@ -141,6 +143,7 @@ void DetachDropZone::paintEvent(QPaintEvent*) {
     const QColor accent = accentColor();
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
+    p.fillPath(shape, withAlpha(roleColor(dock_.environment(), Role::panelBackground), 0.92));
     p.fillPath(shape, withAlpha(accent, isTargeted() ? 0.28 : 0.14));
     p.setPen(QPen(withAlpha(accent, 0.7), 2, Qt::DashLine));
     p.drawPath(shape);
