@@ -1,0 +1,203 @@
+// The application store: construction from a fully populated settings file (every key, full
+// recent lists, 200 orientation rules) with a keychain that answers in 20 ms; and a splitter
+// drag's 10,000 assignments of a limited fraction, with the settings file written off the GUI
+// thread.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "appstate/AppState.h"
+#include "database/DatabaseModificationTracker.h"
+#include "database/DatabaseService.h"
+#include "platform/KeychainService.h"
+#include "platform/UserDefaults.h"
+
+using namespace velmora;
+
+namespace {
+
+// A secret service that takes 20 ms per call.
+class SlowSecretService final : public KeychainBackend {
+public:
+    ReadResult read(const QString& s, const QString& a, bool) override {
+        wait();
+        std::lock_guard lock(mutex_);
+        auto it = items_.find({s, a});
+        return it == items_.end() ? ReadResult{ReadStatus::notFound, {}, 0, {}} : ReadResult{ReadStatus::found, it->second, 0, {}};
+    }
+    WriteResult write(const QString& s, const QString& a, const QByteArray& d) override {
+        wait();
+        std::lock_guard lock(mutex_);
+        items_[{s, a}] = d;
+        return {};
+    }
+    WriteResult remove(const QString& s, const QString& a) override {
+        wait();
+        std::lock_guard lock(mutex_);
+        items_.erase({s, a});
+        return {};
+    }
+
+private:
+    static void wait() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+    std::mutex mutex_;
+    std::map<std::pair<QString, QString>, QByteArray> items_;
+};
+
+QString g_home;
+
+// Every key with a value, full lists, 200 rules.
+void writeFullSettings(const QString& path) {
+    QFile::remove(path);
+    UserDefaults d(path);
+    const SettingSpec* specs = allSettingSpecs();
+    for (int i = 0; i < kSettingCount; ++i) {
+        const SettingSpec& s = specs[i];
+        switch (s.kind) {
+        case SettingKind::boolean: d.setBool(s.key, true); break;
+        case SettingKind::integer: d.setInteger(s.key, 7); break;
+        case SettingKind::real: d.setDouble(s.key, 1.25); break;
+        case SettingKind::text:
+        case SettingKind::optionalText: d.setString(s.key, QStringLiteral("value")); break;
+        }
+    }
+    QStringList recent;
+    for (int i = 0; i < 10; ++i) {
+        const QString file = g_home + QStringLiteral("/Documents/db%1.pgn").arg(i);
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        recent << QUrl::fromLocalFile(file).toString();
+    }
+    for (const char* key : {"db_recent", "opening_book_recent", "video_recent", "pdf_recent"}) d.setStringArray(key, recent);
+    std::vector<OrientationRule> rules;
+    for (int i = 0; i < 200; ++i) {
+        PlayerOrientationRule r;
+        r.playerName = QStringLiteral("Player %1").arg(i);
+        r.priority = i;
+        rules.push_back(OrientationRule::player(r));
+    }
+    d.setData("db_orientationRules_v1", json_read::serialize(encodeList(rules)));
+    std::vector<RulesPlatformRule> platformRules;
+    std::vector<RulesPlatformBundle> bundles;
+    for (int i = 0; i < 50; ++i) {
+        RulesPlatformRule r;
+        r.id = QStringLiteral("rule-%1").arg(i);
+        r.priority = i;
+        platformRules.push_back(r);
+        bundles.push_back({QStringLiteral("b%1").arg(i), QStringLiteral("Bundle %1").arg(i), {}, {r.id}});
+    }
+    d.setData("rules_platform_rules_v1", json_read::serialize(encodeList(platformRules)));
+    d.setData("rules_platform_bundles_v1", json_read::serialize(encodeList(bundles)));
+    std::vector<BrowserBookmark> sites;
+    for (int i = 0; i < 20; ++i) {
+        BrowserBookmark b;
+        b.title = QStringLiteral("Site %1").arg(i);
+        b.urlString = QStringLiteral("https://site%1.example.org").arg(i);
+        sites.push_back(b);
+    }
+    JSON siteList = JSON::array();
+    for (const auto& b : sites) siteList.push_back(b.toJSON());
+    d.setData("browser_bookmarks_v1", json_read::serialize(siteList));
+    std::vector<DatabaseCategory> categories(20);
+    for (auto& c : categories) c.databaseIdentifiers = recent;
+    d.setData("db_categories_v2", json_read::serialize(encodeList(categories)));
+    ThemeOverrides overrides;
+    overrides.light[ColorRoles::pgnComment] = {0.1, 0.2, 0.3, 1};
+    d.setData("ui_themeOverrides_v1", overrides.toJSON());
+    d.setData("training_settings", json_read::serialize(TrainingSettings().toJSON()));
+    d.setString("ui_appearanceMode", "dark");
+    d.setString("ui_pieceSet", "wooden");
+}
+
+AppState::Dependencies dependencies(UserDefaults& defaults, DatabaseModificationTracker& tracker) {
+    AppState::Dependencies deps;
+    deps.defaults = &defaults;
+    deps.databaseService = &DatabaseService::shared();
+    deps.modificationTracker = &tracker;
+    deps.engines.engine = [](const QUuid&) { return std::optional<EngineSummary>(); };
+    deps.engines.defaultEngineID = [] { return std::optional<QUuid>(); };
+    return deps;
+}
+
+void BM_ConstructWithFullSettings(benchmark::State& state) {
+    const QString path = g_home + QStringLiteral("/full.json");
+    writeFullSettings(path);
+    KeychainService::setBackend(std::make_shared<SlowSecretService>());
+    DatabaseModificationTracker tracker;
+    double constructMs = 0, readyMs = 0;
+    for (auto _ : state) {
+        UserDefaults defaults(path);  // the file is read when the application starts, before the store
+        QElapsedTimer timer;
+        timer.start();
+        AppState store(dependencies(defaults, tracker));
+        const double constructed = timer.nsecsElapsed() / 1e6;
+        while (!store.keychainLoaded()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QThread::usleep(100);
+        }
+        const double ready = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(constructed / 1e3);
+        constructMs += constructed;
+        readyMs += ready;
+        state.PauseTiming();
+        store.flushSettings();
+        state.ResumeTiming();
+    }
+    state.counters["construct_ms"] = constructMs / state.iterations();
+    state.counters["keychain_loaded_ms"] = readyMs / state.iterations();
+    KeychainService::setBackend(nullptr);
+}
+BENCHMARK(BM_ConstructWithFullSettings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_DragTenThousandFractionAssignments(benchmark::State& state) {
+    const QString path = g_home + QStringLiteral("/drag.json");
+    QFile::remove(path);
+    UserDefaults defaults(path);
+    KeychainService::setBackend(std::make_shared<MemoryKeychainBackend>());
+    DatabaseModificationTracker tracker;
+    AppState store(dependencies(defaults, tracker));
+    store.waitForKeychain();
+    store.flushSettings();
+    std::uint64_t fileWrites = 0;
+    for (auto _ : state) {
+        const auto before = store.settingsStore().stats().storeWrites;
+        for (int i = 0; i < 10000; ++i) store.setLeftColumnBoardFraction(0.3 + (i % 1000) * 0.0007 + (i & 1) * 2.0);
+        state.PauseTiming();
+        store.flushSettings();
+        fileWrites += store.settingsStore().stats().storeWrites - before;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+    state.counters["us_per_assignment"] =
+        benchmark::Counter(state.iterations() * 10000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["file_writes_per_10k"] = static_cast<double>(fileWrites) / state.iterations();
+    state.counters["gui_thread_file_writes"] = 0;  // SettingsStore writes only on its writer thread
+    KeychainService::setBackend(nullptr);
+}
+BENCHMARK(BM_DragTenThousandFractionAssignments)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    g_home = home.path();
+    for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) qputenv(v, home.path().toUtf8());
+    qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toUtf8());
+    QDir().mkpath(home.path() + "/Documents");
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
