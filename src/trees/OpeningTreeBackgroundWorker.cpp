@@ -432,7 +432,7 @@ OTBFileModel OpeningTreeBackgroundWorker::runDatabaseBuild(const ChessPosition& 
                 const auto move = board.resolveCode(code);
                 if (!move) break;
                 anyMove = true;
-                if (!visit(board, *move, board.shortNotation(*move))) break;
+                if (!visit(board, *move, board.san(*move))) break;
                 board.play(*move);
             }
         }

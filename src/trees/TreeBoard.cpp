@@ -193,26 +193,55 @@ void TreeBoard::play(fast::Move m) {
     fast::doMove(position_, m);
 }
 
-std::string TreeBoard::shortNotation(fast::Move m) const {
+std::string TreeBoard::san(fast::Move m) const {
     const int from = fast::moveFrom(m), to = fast::moveTo(m), us = position_.side;
-    if (fast::moveFlag(m) == fast::CASTLE) return to > from ? "O-O" : "O-O-O";
-    const int piece = position_.pieceOn(us, from);
-    const bool capture = (position_.occ[us ^ 1] & fast::bit(to)) != 0 || fast::moveFlag(m) == fast::EN_PASSANT;
     std::string s;
-    if (piece == fast::PAWN) {
-        if (capture) {
-            s.push_back(char('a' + from % 8));
-            s.push_back('x');
-        }
+    if (fast::moveFlag(m) == fast::CASTLE) {
+        s = to > from ? "O-O" : "O-O-O";
     } else {
-        s.push_back(kFenLetters[piece]);
+        const int piece = position_.pieceOn(us, from);
+        const bool capture = (position_.occ[us ^ 1] & fast::bit(to)) != 0 || fast::moveFlag(m) == fast::EN_PASSANT;
+        if (piece == fast::PAWN) {
+            if (capture) s.push_back(char('a' + from % 8));
+        } else {
+            s.push_back(kFenLetters[piece]);
+            // Other pieces of the kind that can go there legally decide the disambiguation.
+            fast::MoveList list;
+            fast::generateLegal(position_, list);
+            bool rival = false, sharesFile = false, sharesRank = false;
+            for (int i = 0; i < list.size; ++i) {
+                const int f = fast::moveFrom(list.moves[i]);
+                if (f == from || fast::moveTo(list.moves[i]) != to || !(position_.bb[us][piece] & fast::bit(f))) continue;
+                rival = true;
+                sharesFile = sharesFile || f % 8 == from % 8;
+                sharesRank = sharesRank || f / 8 == from / 8;
+            }
+            if (rival) {
+                if (!sharesFile) {
+                    s.push_back(char('a' + from % 8));
+                } else if (sharesRank) {
+                    s.push_back(char('a' + from % 8));
+                    s.push_back(char('1' + from / 8));
+                } else {
+                    s.push_back(char('1' + from / 8));
+                }
+            }
+        }
         if (capture) s.push_back('x');
+        s.push_back(char('a' + to % 8));
+        s.push_back(char('1' + to / 8));
+        if (const auto promotion = promotionOf(m)) {
+            s.push_back('=');
+            s.push_back(upperPieceLetter(*promotion));
+        }
     }
-    s.push_back(char('a' + to % 8));
-    s.push_back(char('1' + to / 8));
-    if (const auto promotion = promotionOf(m)) {
-        s.push_back('=');
-        s.push_back(upperPieceLetter(*promotion));
+    fast::Position after = position_;
+    fast::doMove(after, m);
+    const fast::Bitboard king = after.bb[after.side][fast::KING];
+    if (king && fast::isAttacked(after, fast::lsb(king), after.side ^ 1, after.all)) {
+        fast::MoveList replies;
+        fast::generateLegal(after, replies);
+        s.push_back(replies.size == 0 ? '#' : '+');
     }
     return s;
 }

@@ -53,9 +53,8 @@ public:
 
     void play(fast::Move move);
     MoveCode code(fast::Move move) const;
-    // The short notation of the coordinate reader: piece letter, "x", square, promotion (Nxf3,
-    // exd6, e8=Q, O-O); no disambiguation or check mark.
-    std::string shortNotation(fast::Move move) const;
+    // Standard SAN of a legal move: disambiguation, capture mark, promotion, check or mate mark.
+    std::string san(fast::Move move) const;
     // Placement, side, castling and en-passant field equal (counters ignored).
     bool samePositionAs(const TreeBoard& other) const;
     PositionKey key() const;

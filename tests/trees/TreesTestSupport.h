@@ -52,7 +52,8 @@ inline std::string firstGames(const std::string& text, size_t count) {
 }
 
 inline std::string pgnGame(const std::string& moves, const std::string& result = "1-0", const std::string& tags = {}) {
-    return "[Event \"T\"]\n[Result \"" + result + "\"]\n" + tags + "\n" + moves + " " + result + "\n\n";
+    return "[Event \"T\"]\n[White \"W\"]\n[Black \"B\"]\n[Result \"" + result + "\"]\n" + tags + "\n" + moves + " " +
+           result + "\n\n";
 }
 
 // Every edge of a model: node FEN -> move text -> edge.
