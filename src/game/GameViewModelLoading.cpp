@@ -63,6 +63,13 @@ ChessGame GameViewModel::normalizeLegacyMoveScopedPreCommentsOnLoad(const ChessG
     for (int n = 1; n <= plies; ++n) {
         const std::string pre = PGNCommentEditor::extractPrecedingCommentText(pgn, n);
         if (!containsMoveScopedCommentTag(pre)) continue;
+        // Between two moves without a move number the same comment is the one after the move
+        // before: that is the current form already, and moving it would drop it.
+        if (n > 1) {
+            const std::string withoutTrailing = repeatUntilStable(
+                pgn, [&](const std::string& t) { return PGNCommentEditor::removeTrailingComment(t, n - 1); });
+            if (PGNCommentEditor::extractPrecedingCommentText(withoutTrailing, n).empty()) continue;
+        }
         const auto segments = moveScopedSegmentsByPrefix(pre);
         if (segments.empty()) continue;
         const int target = std::max(n - 1, 1);
