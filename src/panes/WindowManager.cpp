@@ -24,9 +24,23 @@ WindowManager* g_installed = nullptr;
 
 RectCodable calculateInitialDetachedFrame(const QString& kind, const PlacementScreens& screens,
                                           std::size_t recordCount) {
+    return calculateInitialDetachedFrame(PaneContentRegistry::detachedDefaultSize(kind), screens, recordCount);
+}
+
+bool isFrameOnAnyScreen(const RectCodable& frame, const std::vector<RectCodable>& screens) {
+    if (screens.empty()) return true;
+    const RectCodable f = frame.standardized();
+    for (const RectCodable& screen : screens) {
+        const double w = std::min(f.x + f.width, screen.x + screen.width) - std::max(f.x, screen.x);
+        const double h = std::min(f.y + f.height, screen.y + screen.height) - std::max(f.y, screen.y);
+        if (w >= 48 && h >= 24) return true;
+    }
+    return false;
+}
+
+RectCodable calculateInitialDetachedFrame(QSizeF size, const PlacementScreens& screens, std::size_t recordCount) {
     const RectCodable anchor = screens.mainWindowFrame.value_or(RectCodable{100, 100, 800, 600});
     const RectCodable v = screens.visibleFrame.value_or(RectCodable{0, 0, 1440, 900});
-    const QSizeF size = PaneContentRegistry::detachedDefaultSize(kind);
     const double cascade = static_cast<double>(recordCount % 6) * 32.0;
     const double width = std::min(std::max(v.width - 48, 1.0), size.width());
     const double height = std::min(std::max(v.height - 48, 1.0), size.height());
@@ -190,7 +204,22 @@ void WindowManager::configureDetachedWindow(DetachedWindow* window, const Uuid& 
     if (auto w = windowInstances_.find(detachedId); w != windowInstances_.end() && w->second == window) return;
     auto record = std::find_if(detachedPanes_.begin(), detachedPanes_.end(),
                                [&](const DetachedPaneState& r) { return r.id == detachedId; });
-    if (record != detachedPanes_.end()) window->setFrame(record->windowFrame);
+    if (record != detachedPanes_.end()) {
+        // A frame left behind on a screen that is gone would open a window nobody can reach.
+        const PlacementScreens screens = screens_ ? screens_() : PlacementScreens{};
+        if (!isFrameOnAnyScreen(record->windowFrame, screens.allVisibleFrames)) {
+            const RectCodable old = record->windowFrame.standardized();
+            record->windowFrame = calculateInitialDetachedFrame(QSizeF(old.width, old.height), screens,
+                                                                std::size_t(record - detachedPanes_.begin()));
+            WM_INFO(QStringLiteral("[WindowManager] Detached window of %1 was off every screen; placed it on screen")
+                        .arg(record->paneId));
+            const RectCodable placed = record->windowFrame;
+            save();
+            window->setFrame(placed);
+        } else {
+            window->setFrame(record->windowFrame);
+        }
+    }
     registerWindow(window, detachedId);
     window->bringToFront();
     removeWindowObservers(detachedId);

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QSet>
 
 #include <functional>
@@ -39,16 +40,23 @@ signals:
     void resized();
 };
 
-// The main window's frame and the visible area of its screen (or of the main screen), when known.
+// The main window's frame and the visible area of its screen (or of the main screen), when known,
+// and the visible areas of all screens.
 struct PlacementScreens {
     std::optional<RectCodable> mainWindowFrame;
     std::optional<RectCodable> visibleFrame;
+    std::vector<RectCodable> allVisibleFrames;
 };
 
 // Where a new detached window goes: right of the main window's left edge and below the top of the
 // visible area, moved by a cascade offset, and kept 24 points inside the visible area where it fits.
 RectCodable calculateInitialDetachedFrame(const QString& kind, const PlacementScreens& screens,
                                           std::size_t recordCount);
+RectCodable calculateInitialDetachedFrame(QSizeF size, const PlacementScreens& screens, std::size_t recordCount);
+
+// Whether a stored frame can still be reached: at least 48 x 24 points of it on one of the screens.
+// Without any screen known every frame counts as reachable.
+bool isFrameOnAnyScreen(const RectCodable& frame, const std::vector<RectCodable>& screens);
 
 class WindowManager : public QObject {
     Q_OBJECT

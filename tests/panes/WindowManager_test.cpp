@@ -39,14 +39,35 @@ TEST(DetachedPlacement, InitialFrames) {
         {"one record cascades", "features", {}, 1, {180, 56, 500, 400}},
         {"six records start again", "features", {}, 6, {148, 24, 500, 400}},
         {"board size", "board", {}, 0, {148, 24, 600, 650}},
-        {"cut to the visible area", "splitTreeStats", {std::nullopt, small}, 0, {24, 24, 952, 652}},
-        {"narrow screen", "chat", {std::nullopt, RectCodable{0, 0, 40, 900}}, 0, {24, 24, 1, 500}},
-        {"main window and panel", "pgn", {RectCodable{300, 200, 1200, 800}, RectCodable{0, 25, 1920, 1055}}, 2, {412, 113, 450, 500}},
+        {"cut to the visible area", "splitTreeStats", {std::nullopt, small, {}}, 0, {24, 24, 952, 652}},
+        {"narrow screen", "chat", {std::nullopt, RectCodable{0, 0, 40, 900}, {}}, 0, {24, 24, 1, 500}},
+        {"main window and panel", "pgn", {RectCodable{300, 200, 1200, 800}, RectCodable{0, 25, 1920, 1055}, {}}, 2,
+         {412, 113, 450, 500}},
     };
     for (const Case& c : cases) {
         const RectCodable f = calculateInitialDetachedFrame(c.kind, c.screens, c.records);
         EXPECT_EQ(f, c.expected) << c.name << ": " << f.x << "," << f.y << " " << f.width << "x" << f.height;
     }
+}
+
+TEST(DetachedPlacement, FramesLeftOffEveryScreen) {
+    const std::vector<RectCodable> two{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    struct Case {
+        const char* name;
+        RectCodable frame;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"on the first screen", {100, 100, 400, 300}, true},
+        {"on the second screen", {2500, 500, 400, 300}, true},
+        {"across both", {1800, 100, 400, 300}, true},
+        {"on a screen that is gone", {3400, 100, 400, 300}, false},
+        {"only a sliver left", {1900 + 1280 - 20, 100, 400, 300}, false},
+        {"above every screen", {100, -400, 400, 300}, false},
+        {"negative size, on screen", {500, 400, -400, -300}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isFrameOnAnyScreen(c.frame, two), c.reachable) << c.name;
+    EXPECT_TRUE(isFrameOnAnyScreen({9000, 9000, 10, 10}, {})); // nothing known: left as it is
 }
 
 TEST(WindowManagerRecords, DetachingAndReattaching) {

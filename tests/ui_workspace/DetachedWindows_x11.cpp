@@ -188,3 +188,18 @@ TEST(DetachedWindowsX11, ADetachedDatabasePaneTakesTheWorkingDatabase) {
     ASSERT_TRUE(r.env->selectedDatabase("db"));
     EXPECT_EQ(r.env->selectedDatabase("db")->name, "Club games");
 }
+
+TEST(DetachedWindowsX11, AWindowLeftOffEveryScreenIsPlacedOnScreen) {
+    MainWindowRig r;
+    const auto record = r.s.windows->detachPane("pgn", *r.manager);
+    ASSERT_TRUE(record);
+    r.s.windows->updateWindowFrame({5000, 4000, 400, 300}, record->id); // the screen it was on is gone
+    LogCapture log;
+    DetachedPaneWindow* window = r.ws->openDetachedWindow(record->id);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(waitFor([&] { return screen.contains(window->geometry()); })) << window->geometry().x() << "," << window->geometry().y();
+    EXPECT_EQ(window->size(), QSize(400, 300)); // its size is kept
+    EXPECT_TRUE(log.has("was off every screen"));
+    EXPECT_EQ(r.s.windows->detachedPanes().at(0).windowFrame, frameOf(window));
+}

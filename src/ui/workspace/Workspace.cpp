@@ -30,6 +30,7 @@ Workspace::Workspace(PaneManager& paneManager, WindowManager& windowManager, Wor
         }
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (screen) screens.visibleFrame = rectOf(screen->availableGeometry());
+        for (QScreen* s : QGuiApplication::screens()) screens.allVisibleFrames.push_back(rectOf(s->availableGeometry()));
         return screens;
     });
 }
