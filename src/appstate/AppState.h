@@ -279,6 +279,8 @@ public:
     void setTrainingIsActive(bool active);
     bool hasPlayEngineGame() const override { return playEngineSession_ != nullptr; }
     bool trainingDebugLogging() const override;
+    bool hasActiveDatabase() const override { return activeDatabase_.has_value(); }
+    void markActiveDatabaseModified() override;
     void saveCurrentPosition(int currentPly, const std::vector<ChessMove>& moveHistory) override;
     void updateCurrentGame(const ChessGame& game) override;
     void updateCurrentGameSilently(const ChessGame& game) override;

@@ -277,6 +277,10 @@ void AppState::updateCurrentGameSilently(const ChessGame& game) {
     deps_.databaseService->updateGameInMemory(game, *target);
 }
 
+void AppState::markActiveDatabaseModified() {
+    if (activeDatabase_) deps_.databaseService->markModified(*activeDatabase_);
+}
+
 void AppState::updateCurrentGame(const ChessGame& game) {
     updateCurrentGameSilently(game);
     postGameLoaded(game);

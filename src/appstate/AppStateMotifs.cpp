@@ -1,11 +1,9 @@
 // Progress of feature and batch jobs, the motif and strategic-signal overlays with the pinned
 // corresponding squares, motif examples on the scratch board, motif references and research
 // sources.
-#include "annotations/PGNCommentEditor.h"
 #include "appstate/AppStateInternal.h"
 #include "chess/ChessBoard.h"
 #include "game/GameViewModel.h"
-#include "pgn/PGNPlayback.h"
 
 namespace velmora {
 
@@ -169,6 +167,8 @@ void AppState::previewMotifExample(const MotifExample& example) {
         setPreviousScratchGame(scratchGame_);
     }
     setBoardDisplayMode(BoardDisplayMode::scratch);
+    if (const auto& annotation = model.currentAnnotationTask()) annotation->store(true);
+    model.setCurrentAnnotationTask(nullptr);
     model.startNewGame(QStringLiteral("Player 1"), QStringLiteral("Player 2"));
     clearCurrentPositionFeatures();
     setSelectedMotifInstanceID(std::nullopt);
@@ -179,9 +179,7 @@ void AppState::previewMotifExample(const MotifExample& example) {
     headers.event = (QStringLiteral("Motif Example: ") + name).toStdString();
     setScratchLine(example.fen, {}, example.fen, headers, std::nullopt, std::nullopt);
     const QString comment = QStringLiteral("Illustrative example: ") + name + QStringLiteral(". ") + example.explanation;
-    ChessGame game = scratchGame_;
-    game.pgn = PGNCommentEditor::insertIntroComment(game.pgn, comment.toStdString(), true);
-    setScratchGame(std::move(game));
+    model.setIntroComment(comment.toStdString(), true);
     setSelectedMotifReferenceMotif(example.motif);
     setSelectedStrategicSignalOverlay(std::nullopt);
     CurrentPositionMotifOverlaySelection overlay;
@@ -202,10 +200,13 @@ void AppState::restoreScratchBeforeMotifExample() {
     GameViewModel& model = gameViewModel();
     model.startNewGame(QStringLiteral("Player 1"), QStringLiteral("Player 2"));
     setScratchGame(backup.game);
-    // The saved game goes back on the board as its mainline.
-    const std::string start = PGNPlayback::initialFEN(backup.game.pgn).value_or(std::string(ChessBoard::kStartFEN));
-    const std::vector<ChessMove> moves = backup.game.moves.empty() ? PGNPlayback::moves(backup.game.pgn) : backup.game.moves;
-    model.loadScratchLine(start, moves, std::nullopt);
+    // The variation lines come back from the game's PGN text, the line being followed by its id.
+    model.loadForPlayback(backup.game);
+    model.exitPlaybackMode();
+    if (backup.variations && backup.activeVariationID) {
+        for (const auto& line : model.variations())
+            if (line.id == *backup.activeVariationID) model.setActiveVariation(line);
+    }
     model.jumpTo(backup.ply);
     setScratchCurrentPly(model.currentPly());
     motifExampleScratchBackup_.reset();

@@ -1,5 +1,7 @@
 #include "appstate/AppStateTypes.h"
 
+#include "platform/ResourceBundleLocator.h"
+
 namespace velmora {
 namespace {
 
@@ -127,6 +129,14 @@ double renderScaleMultiplier(PieceSetName set, PieceType piece) {
 QString artworkFolder(PieceSetName) {
     // Only one set of artwork ships (data/pieces); every named set is drawn with it.
     return QStringLiteral("chessnut");
+}
+
+std::optional<QString> artworkPath(PieceSetName set, ChessColor color, PieceType piece) {
+    // The chessnut files are named "wK.svg" ... "bP.svg".
+    QString name;
+    name += QLatin1Char(color == ChessColor::white ? 'w' : 'b');
+    name += QLatin1Char(upperPieceLetter(piece));
+    return ResourceBundleLocator::url(name, QStringLiteral("svg"), QStringLiteral("pieces/") + artworkFolder(set));
 }
 
 }  // namespace PieceSets

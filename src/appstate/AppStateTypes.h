@@ -95,6 +95,8 @@ double renderScaleMultiplier(PieceSetName set, PieceType piece);
 // The shipped artwork a set is drawn with (a folder under the shipped piece sets). Sets whose
 // artwork cannot be shipped are drawn with a shipped one.
 QString artworkFolder(PieceSetName set);
+// The image file of one piece of the set (a shipped SVG), if it can be found.
+std::optional<QString> artworkPath(PieceSetName set, ChessColor color, PieceType piece);
 }  // namespace PieceSets
 
 // Which database opens at start-up.

@@ -242,3 +242,21 @@ TEST_F(Migrations, CategoriesKeepTheirGoodElementsAndAFavouritesCategory) {
     EXPECT_TRUE(after.contains(AppState::unreadableBackupKey("db_categories_v2")));
     EXPECT_EQ(after.optString(AppState::unreadableBackupKey("video_categories_v1")), QStringLiteral("a string, not data"));
 }
+
+TEST_F(Migrations, OverridesAreWrittenOncePerChangeAndTheEffectiveAppearance) {
+    StoreHarness h;
+    AppState& state = h.make();
+    EXPECT_EQ(state.effectiveAppearanceMode(SystemColorScheme::dark), AppearanceMode::dark);
+    EXPECT_EQ(state.effectiveAppearanceMode(SystemColorScheme::light), AppearanceMode::light);
+    state.setAppearanceMode(AppearanceMode::light);
+    EXPECT_EQ(state.effectiveAppearanceMode(SystemColorScheme::dark), AppearanceMode::light);
+    state.setOverride(ColorRoles::pgnNAG, {1, 0, 0, 1}, AppearanceMode::dark);
+    state.setOverride(ColorRoles::pgnNAG, {0, 1, 0, 1}, AppearanceMode::system);
+    EXPECT_TRUE(state.themeOverrides().light.empty());
+    EXPECT_EQ(state.themeOverrides().dark.size(), 1u);
+    state.resetOverrides(AppearanceMode::system);
+    EXPECT_EQ(state.themeOverrides().dark.size(), 1u);
+    state.resetOverrides(std::nullopt);
+    EXPECT_TRUE(state.themeOverrides().isEmpty());
+    EXPECT_EQ(ThemeOverrides::fromJSON(h.reread().data("ui_themeOverrides_v1")), ThemeOverrides{});
+}
