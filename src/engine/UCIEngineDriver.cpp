@@ -64,6 +64,7 @@ UCIEngineDriver::~UCIEngineDriver() {
     ++listenerEpoch_;
     cancelHandshakeTimer();
     cancelReadyTimer();
+    discardStagedInfo();
     if (searchTask_) searchTask_->cancelled = true;
 }
 
@@ -158,12 +159,24 @@ QCoro::Task<void> UCIEngineDriver::launch(EngineConfig config) {
 QCoro::Task<void> UCIEngineDriver::listenToEvents(std::shared_ptr<UCIEventStream> stream, std::uint64_t epoch) {
     QPointer<UCIEngineDriver> self(this);
     while (true) {
-        auto event = co_await stream->next();
-        if (!self || listenerEpoch_ != epoch) co_return;
-        if (!event) break;
+        // What is buffered is taken without suspending; the stream's capacity bounds one such run.
+        auto event = stream->tryNext();
+        if (!event) {
+            event = co_await stream->next();
+            if (!self || listenerEpoch_ != epoch) co_return;
+            if (!event) break;
+        }
+        // Info lines, nearly all of a search's output, are merged without a coroutine each.
+        if (auto* info = std::get_if<UCIEvent::Info>(&event->payload)) {
+            takeInfo(std::move(info->fields));
+            continue;
+        }
+        // Whatever the engine said before this event is seen first.
+        flushStagedInfo();
         co_await processEvent(std::move(*event));
         if (!self || listenerEpoch_ != epoch) co_return;
     }
+    flushStagedInfo();
     VLOG_DEBUG(Cat::Engine, "Event stream ended - this will terminate analysis");
     using K = UCIEngineState::Kind;
     switch (state_.kind()) {
@@ -360,6 +373,7 @@ QCoro::Task<void> UCIEngineDriver::shutdownBody() {
     // A search started meanwhile must not outlive the process.
     cancelWatchdog();
     ++searchGeneration_;
+    discardStagedInfo();
     setState(UCIEngineState::Kind::idle);
     engineName_.clear();
     engineAuthor_.clear();
@@ -387,6 +401,7 @@ QCoro::Task<void> UCIEngineDriver::newGame() {
     if (!isReady()) throw UCIError::notReady();
     VLOG_DEBUG(Cat::Engine, "New game");
     send("ucinewgame");
+    discardStagedInfo();
     analysis_.reset();
     currentPosition_.reset();
     searchingPosition_.reset();
@@ -396,6 +411,7 @@ QCoro::Task<void> UCIEngineDriver::newGame() {
 
 void UCIEngineDriver::queueRequest(std::string fen, SearchLimits limits) {
     pendingAnalyze_ = PendingAnalyze{std::move(fen), std::move(limits)};
+    discardStagedInfo();
     analysis_.reset();
     publishNow();
 }

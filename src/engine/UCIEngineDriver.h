@@ -114,6 +114,24 @@ private:
         std::uint64_t id;
         std::shared_ptr<driverdetail::DriverEvent> done;
     };
+    // Info lines taken since the last publish, merged into one line per multipv and applied to
+    // `analysis` at the next publish: a flooding engine costs one SAN conversion and one publish per
+    // line and interval, not per info line.
+    struct StagedLine {
+        PVLine line;
+        bool sanDue = false;
+    };
+    struct StagedInfo {
+        std::uint64_t generation = 0;
+        std::vector<StagedLine> lines;
+        std::optional<std::int64_t> currentDepth, totalNodes, nodesPerSecond, totalTimeMs, hashFull;
+    };
+    // A background SAN conversion waiting for the one of its line that runs.
+    struct Conversion {
+        std::string base;
+        std::vector<std::string> pv;
+        std::uint64_t generation;
+    };
 
     void setState(UCIEngineState state);
     void setLastError(std::optional<UCIError> error);
@@ -140,7 +158,10 @@ private:
     QCoro::Task<void> runWatchdog(std::shared_ptr<Watchdog> watchdog, double timeLimit, bool driverTimed,
                                   std::uint64_t generation);
     void cancelWatchdog();
-    QCoro::Task<void> processInfoEvent(UCIEvent::InfoFields fields);
+    void takeInfo(UCIEvent::InfoFields fields);
+    void flushStagedInfo();
+    void discardStagedInfo();
+    void fillSAN(PVLine& line);
     QCoro::Task<void> processBestMove(std::string move, std::optional<std::string> ponder);
     void convertInBackground(std::string fen, std::vector<std::string> pv, std::int64_t id, std::uint64_t generation);
     QCoro::Task<void> performStopAnalysis();
@@ -177,6 +198,10 @@ private:
     std::optional<SearchLimits> currentSearchLimits_;
     std::int64_t lastUIPublishMs_ = 0;
     bool trailingPublishArmed_ = false;
+    std::optional<StagedInfo> staged_;
+    std::uint64_t stagedFlushTimer_ = 0;
+    // Line id -> the conversion waiting behind the running one; an entry exists while one runs.
+    std::map<std::int64_t, std::optional<Conversion>> conversions_;
     static constexpr std::int64_t minUIPublishIntervalMs = 50;
     HandshakeState handshakeState_ = HandshakeState::complete;
     int handshakeRetries_ = 0;

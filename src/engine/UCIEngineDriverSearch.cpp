@@ -2,6 +2,8 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <algorithm>
+
 #include "engine/DriverSupport.h"
 #include "engine/EngineText.h"
 #include "engine/PVToSANConverter.h"
@@ -35,8 +37,7 @@ QCoro::Task<void> UCIEngineDriver::processEvent(UCIEvent event) {
         emit optionDefinitionsChanged();
         emit changed();
     } else if (auto* e = event.as<UCIEvent::Info>()) {
-        if (state_.kind() == K::error || pendingAnalyze_) co_return;
-        co_await processInfoEvent(e->fields);
+        takeInfo(e->fields);
     } else if (auto* e = event.as<UCIEvent::BestMove>()) {
         if (state_.kind() == K::error) co_return;
         co_await processBestMove(e->move, e->ponder);
@@ -82,6 +83,7 @@ QCoro::Task<void> UCIEngineDriver::startSearch(std::string fen, SearchLimits lim
     searchingPosition_ = fen;
     currentSearchLimits_ = limits;
     lastPrincipalScore_.reset();
+    discardStagedInfo();
     resetAnalysis();
     setState(K::analyzing);
     analysis_.isSearching = true;
@@ -167,68 +169,128 @@ QCoro::Task<void> UCIEngineDriver::runWatchdog(std::shared_ptr<Watchdog> watchdo
 
 // MARK: info lines
 
-QCoro::Task<void> UCIEngineDriver::processInfoEvent(UCIEvent::InfoFields fields) {
-    const std::uint64_t generation = searchGeneration_;
+void UCIEngineDriver::takeInfo(UCIEvent::InfoFields fields) {
+    if (state_.kind() == K::error || pendingAnalyze_) return;
     const std::int64_t id = fields.multipv.value_or(1);
+    // Only the lines the search asked for: an engine's multipv 0, -1 or 500 is no line of ours.
+    const std::int64_t requested = currentSearchLimits_ ? currentSearchLimits_->multipv : 1;
+    if (id < 1 || id > requested) return;
     if (id == 1 && fields.score) lastPrincipalScore_ = fields.score;
-    PVLine line;
-    const PVLine* existing = analysis_.line(id);
-    // A line that appears for the first time is shown at once, not after the publish interval.
-    const bool firstOfItsKind = !existing;
-    if (existing) line = *existing;
-    else line.id = id;
 
+    if (staged_ && staged_->generation != searchGeneration_) discardStagedInfo();
+    if (!staged_) staged_ = StagedInfo{searchGeneration_, {}, {}, {}, {}, {}, {}};
+    auto& lines = staged_->lines;
+    auto staged = std::find_if(lines.begin(), lines.end(), [id](const StagedLine& s) { return s.line.id == id; });
+    // A line that appears for the first time is shown at once, not after the publish interval.
+    bool firstOfItsKind = false;
+    if (staged == lines.end()) {
+        const PVLine* existing = analysis_.line(id);
+        firstOfItsKind = !existing;
+        StagedLine fresh;
+        if (existing) fresh.line = *existing;
+        else fresh.line.id = id;
+        lines.push_back(std::move(fresh));
+        staged = lines.end() - 1;
+    }
+    PVLine& line = staged->line;
+
+    // The header counters take the values of whichever line reported last.
     if (fields.depth) {
         line.depth = *fields.depth;
-        analysis_.currentDepth = fields.depth;
+        staged_->currentDepth = fields.depth;
     }
     if (fields.selectiveDepth) line.selectiveDepth = fields.selectiveDepth;
     if (fields.score) line.score = *fields.score;
     if (fields.nodes) {
         line.nodes = fields.nodes;
-        analysis_.totalNodes = fields.nodes;
+        staged_->totalNodes = fields.nodes;
     }
     if (fields.nps) {
         line.nodesPerSecond = fields.nps;
-        analysis_.nodesPerSecond = fields.nps;
+        staged_->nodesPerSecond = fields.nps;
     }
     if (fields.time) {
         line.timeMs = fields.time;
-        analysis_.totalTimeMs = fields.time;
+        staged_->totalTimeMs = fields.time;
     }
     if (fields.tbhits) line.tablebaseHits = fields.tbhits;
     if (fields.wdl) line.wdl = fields.wdl;
     if (fields.hashfull) {
         const std::int64_t percent = std::clamp<std::int64_t>(*fields.hashfull / 10, 0, 100);
         line.hashFull = percent;
-        analysis_.hashFull = percent;
+        staged_->hashFull = percent;
     }
     if (fields.pv && (fields.score || *fields.pv == line.uciMoves)) {
-        line.uciMoves = *fields.pv;
-        const std::string base = searchingPosition_ ? *searchingPosition_ : currentPosition_.value_or("");
-        const std::optional<std::string> fen = base.empty() ? std::nullopt : std::optional<std::string>(base);
-        auto& cache = SANConversionCache::shared();
-        if (auto hit = cache.get(base, line.uciMoves)) {
-            line.sanMoves = std::move(*hit);
-        } else if (line.uciMoves.size() <= 3) {
-            line.sanMoves = PVToSANConverter::convertToSAN(line.uciMoves, fen);
-            if (!line.sanMoves.empty()) cache.set(base, line.uciMoves, line.sanMoves);
-        } else {
-            // A few moves now, the whole line off the GUI thread.
-            line.sanMoves = PVToSANConverter::convertToSAN(line.uciMoves, fen, 3);
-            convertInBackground(base, line.uciMoves, id, generation);
+        line.uciMoves = std::move(*fields.pv);
+        staged->sanDue = true;
+    }
+
+    const std::int64_t sincePublish = Clock::instance().monotonicMs() - lastUIPublishMs_;
+    if (firstOfItsKind || sincePublish >= minUIPublishIntervalMs) {
+        flushStagedInfo();
+    } else if (!stagedFlushTimer_) {
+        stagedFlushTimer_ = Clock::instance().singleShot(std::chrono::milliseconds(minUIPublishIntervalMs - sincePublish),
+                                                         this, [this] {
+                                                             stagedFlushTimer_ = 0;
+                                                             flushStagedInfo();
+                                                         });
+    }
+}
+
+void UCIEngineDriver::flushStagedInfo() {
+    if (stagedFlushTimer_) Clock::instance().cancel(std::exchange(stagedFlushTimer_, 0));
+    if (!staged_) return;
+    StagedInfo staged = std::move(*staged_);
+    staged_.reset();
+    // Lines of an earlier search, or taken before a new request was queued, are dropped.
+    if (staged.generation != searchGeneration_ || pendingAnalyze_ || state_.kind() == K::error) return;
+    if (staged.currentDepth) analysis_.currentDepth = staged.currentDepth;
+    if (staged.totalNodes) analysis_.totalNodes = staged.totalNodes;
+    if (staged.nodesPerSecond) analysis_.nodesPerSecond = staged.nodesPerSecond;
+    if (staged.totalTimeMs) analysis_.totalTimeMs = staged.totalTimeMs;
+    if (staged.hashFull) analysis_.hashFull = staged.hashFull;
+    for (auto& s : staged.lines) {
+        if (s.sanDue) {
+            fillSAN(s.line);
+        } else if (const PVLine* shown = analysis_.line(s.line.id); shown && shown->uciMoves == s.line.uciMoves) {
+            // A background conversion may have finished since the line was taken.
+            s.line.sanMoves = shown->sanMoves;
         }
+        analysis_.updateLine(s.line);
     }
-    if (generation == searchGeneration_ && !pendingAnalyze_) {
-        analysis_.updateLine(line);
-        analysis_.isSearching = state_.kind() == K::analyzing;
-        publishAnalysisCoalesced(firstOfItsKind);
+    analysis_.isSearching = state_.kind() == K::analyzing;
+    publishNow();
+}
+
+void UCIEngineDriver::discardStagedInfo() {
+    if (stagedFlushTimer_) Clock::instance().cancel(std::exchange(stagedFlushTimer_, 0));
+    staged_.reset();
+}
+
+void UCIEngineDriver::fillSAN(PVLine& line) {
+    const std::string base = searchingPosition_ ? *searchingPosition_ : currentPosition_.value_or("");
+    const std::optional<std::string> fen = base.empty() ? std::nullopt : std::optional<std::string>(base);
+    auto& cache = SANConversionCache::shared();
+    if (auto hit = cache.get(base, line.uciMoves)) {
+        line.sanMoves = std::move(*hit);
+    } else if (line.uciMoves.size() <= 3) {
+        line.sanMoves = PVToSANConverter::convertToSAN(line.uciMoves, fen);
+        if (!line.sanMoves.empty()) cache.set(base, line.uciMoves, line.sanMoves);
+    } else {
+        // A few moves now, the whole line off the GUI thread.
+        line.sanMoves = PVToSANConverter::convertToSAN(line.uciMoves, fen, 3);
+        convertInBackground(base, line.uciMoves, line.id, searchGeneration_);
     }
-    co_return;
 }
 
 void UCIEngineDriver::convertInBackground(std::string base, std::vector<std::string> pv, std::int64_t id,
                                           std::uint64_t generation) {
+    // One conversion per line at a time; a newer one waits behind it and replaces any older waiting one.
+    auto [entry, idle] = conversions_.try_emplace(id);
+    if (!idle) {
+        entry->second = Conversion{std::move(base), std::move(pv), generation};
+        return;
+    }
     QPointer<UCIEngineDriver> self(this);
     QThreadPool::globalInstance()->start([self, base = std::move(base), pv = std::move(pv), id, generation] {
         const std::optional<std::string> fen = base.empty() ? std::nullopt : std::optional<std::string>(base);
@@ -236,8 +298,16 @@ void UCIEngineDriver::convertInBackground(std::string base, std::vector<std::str
         SANConversionCache::shared().set(base, pv, san);
         // Back on the GUI thread; the application object outlives every driver.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, pv, id, generation, san = std::move(san)]() mutable {
+            if (!self) return;
+            std::optional<Conversion> waiting;
+            if (auto entry = self->conversions_.find(id); entry != self->conversions_.end()) {
+                waiting = std::move(entry->second);
+                self->conversions_.erase(entry);
+            }
+            if (waiting && waiting->generation == self->searchGeneration_)
+                self->convertInBackground(std::move(waiting->base), std::move(waiting->pv), id, waiting->generation);
             // A result for an earlier search is dropped, even when its moves happen to match.
-            if (!self || self->searchGeneration_ != generation) return;
+            if (self->searchGeneration_ != generation) return;
             for (const auto& line : self->analysis_.lines) {
                 if (line.id != id || line.uciMoves != pv || line.sanMoves.size() >= san.size()) continue;
                 PVLine updated = line;

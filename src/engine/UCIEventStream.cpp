@@ -9,6 +9,7 @@ QCoro::Task<std::optional<UCIEvent>> UCIEventStream::next() {
     if (queue_.empty()) co_return std::nullopt;
     UCIEvent event = std::move(queue_.front());
     queue_.pop_front();
+    taken();
     co_return event;
 }
 
@@ -16,12 +17,20 @@ std::optional<UCIEvent> UCIEventStream::tryNext() {
     if (queue_.empty()) return std::nullopt;
     UCIEvent event = std::move(queue_.front());
     queue_.pop_front();
+    taken();
     return event;
+}
+
+void UCIEventStream::taken() {
+    if (!wasFull_ || queue_.size() > capacity / 2) return;
+    wasFull_ = false;
+    emit spaceAvailable();
 }
 
 void UCIEventStream::yield(UCIEvent event) {
     if (finished_) return;
     queue_.push_back(std::move(event));
+    if (isFull()) wasFull_ = true;
     wakeWaiter();
     emit eventAvailable();
 }

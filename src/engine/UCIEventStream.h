@@ -1,5 +1,6 @@
 #pragma once
-// The single-consumer, unbounded stream of events of one engine launch.
+// The single-consumer stream of events of one engine launch. It holds about `capacity` events: a
+// producer stops reading while it is full and goes on at `spaceAvailable`.
 #include <deque>
 #include <optional>
 
@@ -16,6 +17,8 @@ namespace velmora {
 class UCIEventStream : public QObject {
     Q_OBJECT
 public:
+    static constexpr std::size_t capacity = 4096;
+
     explicit UCIEventStream(QObject* parent = nullptr) : QObject(parent) {}
     ~UCIEventStream() override;
 
@@ -27,6 +30,7 @@ public:
 
     bool isFinished() const { return finished_; }
     std::size_t buffered() const { return queue_.size(); }
+    bool isFull() const { return queue_.size() >= capacity; }
 
     // Producer side (the engine process).
     void yield(UCIEvent event);
@@ -35,6 +39,8 @@ public:
 signals:
     // An event was buffered or the stream finished.
     void eventAvailable();
+    // The consumer has taken a full stream down to half its capacity.
+    void spaceAvailable();
 
 private:
     struct Awaiter {
@@ -44,9 +50,11 @@ private:
         void await_resume() const noexcept {}
     };
     void wakeWaiter();
+    void taken();
 
     std::deque<UCIEvent> queue_;
     bool finished_ = false;
+    bool wasFull_ = false;
     std::coroutine_handle<> waiter_;
 };
 

@@ -36,6 +36,7 @@ struct UCIProcess::Reader {
     std::string pending;
     bool discarding = false;
     bool ended = false;
+    bool paused = false; // the event stream is full
 };
 
 namespace {
@@ -189,6 +190,8 @@ QCoro::Task<std::shared_ptr<UCIEventStream>> UCIProcess::launch() {
     if (logToFile_) setupLogging();
     VLOG_DEBUG(Cat::Engine, "[" + instanceID_ + "] Launched UCI engine with " + (viaPTY ? "PTY: " : "pipes: ") +
                                 config_.displayName + " (" + config_.executablePath + ")");
+    // Queued: a consumer taking events never finds itself inside the reader.
+    connect(stream_.get(), &UCIEventStream::spaceAvailable, this, [this] { resumeReaders(); }, Qt::QueuedConnection);
     // Readers start only now, so the first line finds the object running and the log open.
     startReader(*outputReader_);
     startReader(*errorReader_);
@@ -473,11 +476,26 @@ void UCIProcess::startReader(Reader& reader) {
     connect(reader.notifier.get(), &QSocketNotifier::activated, this, [this, &reader] { readAvailable(reader); });
 }
 
-void UCIProcess::readAvailable(Reader& reader) {
+void UCIProcess::resumeReaders() {
+    for (auto* reader : {outputReader_.get(), errorReader_.get()}) {
+        if (!reader || !reader->paused || reader->ended) continue;
+        reader->paused = false;
+        if (reader->notifier) reader->notifier->setEnabled(true);
+        readAvailable(*reader);
+    }
+}
+
+void UCIProcess::readAvailable(Reader& reader, bool draining) {
     char buffer[65536];
-    // A flooding engine gets a bounded slice per loop turn so the rest of the program keeps running.
-    std::size_t budget = 1 << 20;
+    // A flooding engine gets a bounded slice per loop turn so the rest of the program keeps running,
+    // and waits in its pipe while our consumer is behind.
+    std::size_t budget = draining ? 1 << 20 : 1 << 16;
     while (!reader.ended && budget > 0) {
+        if (!draining && stream_ && stream_->isFull()) {
+            reader.paused = true;
+            if (reader.notifier) reader.notifier->setEnabled(false);
+            return;
+        }
         const ssize_t n = ::read(reader.fd, buffer, sizeof buffer);
         if (n > 0) {
             budget -= std::min<std::size_t>(budget, static_cast<std::size_t>(n));
@@ -646,7 +664,7 @@ void UCIProcess::onProcessFinished() {
     }
     // Whatever the engine wrote before it died is still in the pipes: hand it on first.
     for (auto* reader : {outputReader_.get(), errorReader_.get()})
-        if (reader && !reader->ended) readAvailable(*reader);
+        if (reader && !reader->ended) readAvailable(*reader, true);
     handleTermination();
 }
 

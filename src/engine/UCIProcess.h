@@ -81,7 +81,9 @@ private:
     void writeLog(std::string_view tag, std::string_view line);
 
     void startReader(Reader& reader);
-    void readAvailable(Reader& reader);
+    // `draining` (the engine has exited) reads on even when the event stream is full.
+    void readAvailable(Reader& reader, bool draining = false);
+    void resumeReaders();
     void deliverLine(Reader& reader, std::string_view bytes);
     void finishReader(Reader& reader, bool deliverPartial);
     void processOutputLineRobustly(std::string_view line);

@@ -34,4 +34,25 @@ TEST(UCIEventStreamTest, DeliversInOrderThenEnds) {
     EXPECT_TRUE(events[2].is<UCIEvent::Terminated>());
 }
 
+TEST(UCIEventStreamTest, SaysOnceWhenAFullStreamHasRoomAgain) {
+    UCIEventStream stream;
+    int announced = 0;
+    QObject::connect(&stream, &UCIEventStream::spaceAvailable, [&] { ++announced; });
+    for (std::size_t i = 0; i + 1 < UCIEventStream::capacity; ++i) stream.yield(UCIEvent{UCIEvent::UciOk{}});
+    EXPECT_FALSE(stream.isFull());
+    // Never full: taking events says nothing.
+    stream.tryNext();
+    EXPECT_EQ(announced, 0);
+    stream.yield(UCIEvent{UCIEvent::UciOk{}});
+    stream.yield(UCIEvent{UCIEvent::UciOk{}});
+    EXPECT_TRUE(stream.isFull());
+    while (stream.buffered() > UCIEventStream::capacity / 2 + 1) stream.tryNext();
+    EXPECT_EQ(announced, 0);
+    stream.tryNext();
+    EXPECT_EQ(announced, 1);
+    while (stream.tryNext()) {
+    }
+    EXPECT_EQ(announced, 1);
+}
+
 } // namespace

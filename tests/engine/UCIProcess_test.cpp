@@ -356,6 +356,29 @@ TEST_F(UCIProcessTest, HostileLinesAreReadPromptly) {
     }
 }
 
+TEST_F(UCIProcessTest, AFullStreamHoldsTheEngineBackUntilItIsRead) {
+    UCIProcess engine(fakeConfig({"torrent"}), 10, false);
+    auto stream = run(engine.launch());
+    engine.sendCommand("go infinite");
+    // Nobody reads: the engine waits in its pipe instead of the events piling up.
+    for (int i = 0; i < 200; ++i) pumpOnce(&clock);
+    EXPECT_GE(stream->buffered(), UCIEventStream::capacity);
+    EXPECT_LT(stream->buffered(), 2 * UCIEventStream::capacity);
+    // Reading goes on where it stopped, line after line.
+    std::int64_t lastNodes = -100; // the engine counts 0, 100, 200, ...
+    bool inOrder = true;
+    auto events = run(collectUntil(stream, [&, seen = 0](const UCIEvent& e) mutable {
+        if (auto* info = e.as<UCIEvent::Info>(); info && info->fields.nodes) {
+            inOrder = inOrder && *info->fields.nodes == lastNodes + 100;
+            lastNodes = *info->fields.nodes;
+        }
+        return ++seen == 5 * static_cast<int>(UCIEventStream::capacity);
+    }));
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(lastNodes, static_cast<std::int64_t>(events.size() - 1) * 100);
+    run(engine.terminate());
+}
+
 TEST_F(UCIProcessTest, StderrCarriesUCILinesToo) {
     UCIProcess engine(fakeConfig({"stderr-uci"}), 10, true);
     auto stream = run(engine.launch());

@@ -143,7 +143,8 @@ TEST_F(FakeDriverTest, FatalStderrBeforeUciIsReportedNotThrown) {
 
 TEST_F(FakeDriverTest, ErrorLineDuringHandshakeIsRecordedAndReadyokRecovers) {
     std::vector<std::string> errors;
-    QObject::connect(&driver, &UCIEngineDriver::stateChanged, [&] {
+    QObject scope; // ends the connection with this test's locals
+    QObject::connect(&driver, &UCIEngineDriver::stateChanged, &scope, [&] {
         if (driver.state().kind() == K::error) errors.push_back(driver.state().errorMessage());
     });
     launchReady("error-line");
@@ -240,7 +241,8 @@ TEST_F(FakeDriverTest, MovetimeIsTimedByTheDriver) {
     EXPECT_TRUE(received("go infinite searchmoves e2e4 d2d4"));
     const auto start = clock.monotonicMs();
     std::optional<std::int64_t> stoppedAt;
-    QObject::connect(&driver, &UCIEngineDriver::stateChanged, [&] {
+    QObject scope; // ends the connection with this test's locals
+    QObject::connect(&driver, &UCIEngineDriver::stateChanged, &scope, [&] {
         if (driver.state().kind() == K::stopping) stoppedAt = clock.monotonicMs();
     });
     ASSERT_TRUE(waitFor([&] { return driver.state().kind() == K::ready; }));
@@ -259,6 +261,26 @@ TEST_F(FakeDriverTest, SearchOptionsAreSentOnlyWhenTheyChange) {
     EXPECT_EQ(commands(), (std::vector<std::string>{"uci", "isready", "setoption name MultiPV value 3",
                                                     "setoption name UCI_AnalyseMode value true", "position startpos",
                                                     "go depth 2", "position startpos", "go depth 2"}));
+}
+
+TEST_F(FakeDriverTest, OnlyTheRequestedLinesAreKept) {
+    launchReady("odd-multipv");
+    struct Case {
+        std::int64_t multipv;
+        std::vector<std::int64_t> ids;
+    };
+    // The engine reports the multipv -1, 0, 2, 3, 4, 500 and 99999999999, then 1.
+    const std::vector<Case> cases = {{3, {1, 2, 3}}, {1, {1}}, {16, {1, 2, 3, 4}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.multipv);
+        run(driver.analyze(ChessPosition(kStart), SearchLimits(SearchLimits::Depth{1}, c.multipv)));
+        ASSERT_TRUE(waitFor([&] { return driver.state().kind() == K::ready; }));
+        std::vector<std::int64_t> ids;
+        for (const auto& line : driver.analysis().lines) ids.push_back(line.id);
+        EXPECT_EQ(ids, c.ids);
+        // The header follows the kept lines only.
+        EXPECT_EQ(driver.analysis().currentDepth, 1);
+    }
 }
 
 TEST_F(FakeDriverTest, FenThatOnlyLooksLikeTheStartIsSentAsFen) {

@@ -20,6 +20,10 @@
 //   exit N          exits at once with status N
 //   flood N         on "go" (even "go infinite") prints N info lines ("tbhits" holds a CLOCK_MONOTONIC
 //                   stamp in ns), then its best move
+//   torrent         on "go" prints info lines as fast as it can (multipv 1 to 3, 784 different legal
+//                   lines in turn, now and then a multipv of -1, 0, 500 or 99999999999) until a command
+//                   other than "stop" or "quit" arrives
+//   odd-multipv     on "go" first prints lines with the multipv -1, 0, 2, 3, 4, 500 and 99999999999
 // "echo <text>" is answered with "info string echo <text>" in every mode; "say <text>" prints the text
 // as it is on stdout and "warn <text>" on stderr ("\\e" stands for the escape character).
 // "say-many <count> <prefix>|<piece>" prints the prefix followed by the piece <count> times, as one line.
@@ -33,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -67,6 +72,38 @@ void idleForever() {
 }
 
 const char* const kBestMove = "bestmove e2e4 ponder e7e5";
+
+// A command is waiting, in the stdio buffer or in the pipe.
+bool commandWaiting() {
+    if (stdin->_IO_read_ptr < stdin->_IO_read_end) return true;
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&in, 1, 0) > 0;
+}
+
+// Info lines as fast as stdio writes them, until the next command arrives.
+void torrent() {
+    // Legal lines of four moves: a pawn move each, then a knight each (784 different lines).
+    static const char* const white[] = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c4", "d2d3", "d2d4",
+                                        "e2e3", "e2e4", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4"};
+    static const char* const black[] = {"a7a6", "a7a5", "b7b6", "b7b5", "c7c5", "d7d6", "d7d5",
+                                        "e7e6", "e7e5", "f7f5", "g7g6", "g7g5", "h7h6", "h7h5"};
+    static const char* const whiteKnight[] = {"b1c3", "g1f3"};
+    static const char* const blackKnight[] = {"b8c6", "g8f6"};
+    static const char* const oddIds[] = {"-1", "0", "500", "99999999999"};
+    char line[256];
+    for (long i = 0;; ++i) {
+        const std::string id = i % 997 == 996 ? oddIds[(i / 997) % 4] : std::to_string(i % 3 + 1);
+        const int length = std::snprintf(
+            line, sizeof line, "info depth %ld seldepth 30 multipv %s score cp %ld nodes %ld nps 1000000 time %ld pv %s %s %s %s%s",
+            i / 3000 % 60 + 1, id.c_str(), i % 200 - 100, i * 100, i / 1000, white[i % 14], black[i / 14 % 14],
+            whiteKnight[i / 196 % 2], blackKnight[i / 392 % 2], eol);
+        fwrite(line, 1, static_cast<size_t>(length), stdout);
+        if (i % 64 == 0) {
+            fflush(stdout);
+            if (commandWaiting()) return;
+        }
+    }
+}
 
 } // namespace
 
@@ -133,6 +170,14 @@ int main(int argc, char** argv) {
                 fprintf(stderr, "info depth 3 score cp 12 pv e2e4\n");
                 fflush(stderr);
             }
+            if (mode == "odd-multipv")
+                for (const char* id : {"-1", "0", "2", "3", "4", "500", "99999999999"})
+                    out(std::string("info depth 1 multipv ") + id + " score cp " + id + " pv d2d4");
+            if (mode == "torrent") {
+                searching = true;
+                torrent();
+                continue;
+            }
             if (mode == "flood") {
                 for (long i = 0; i < parameter; ++i)
                     out("info depth " + std::to_string(i % 40 + 1) + " seldepth 30 multipv 1 score cp 23 nodes " +
@@ -183,6 +228,8 @@ int main(int argc, char** argv) {
             if (ignoresQuit()) continue;
             break;
         }
+        // Any command but "stop" and "quit" lets the torrent go on.
+        if (mode == "torrent" && searching) torrent();
     }
     free(buffer);
     if (commandLog) std::fclose(commandLog);
