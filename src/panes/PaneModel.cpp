@@ -221,7 +221,10 @@ bool asBool(const In& v, const char* key) {
 
 double asDouble(const In& v, const char* key) {
     if (!v.is_number()) fail(std::string("Expected a number for key \"") + key + "\"");
-    return v.get<double>();
+    const double d = v.get<double>();
+    // A number beyond the range of a double reads as infinite; no record can hold it.
+    if (!std::isfinite(d)) fail(std::string("Number out of range for key \"") + key + "\"");
+    return d;
 }
 
 // Integral numbers only; 1.0 reads as 1, 1.5 does not read.

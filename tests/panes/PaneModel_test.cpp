@@ -158,6 +158,7 @@ TEST(PaneModel, ReadingRulesForEachField) {
         {"fractional index", R"({"id":"a","title":"A","kind":"a","isVisible":true,"dockSlot":"left","dockIndex":1.5})", false},
         {"null title", R"({"id":"a","title":null,"kind":"a","isVisible":true,"dockSlot":"left"})", false},
         {"frame missing height", R"({"id":"a","title":"A","kind":"a","isVisible":true,"dockSlot":"left","frame":{"x":0,"y":0,"width":1}})", false},
+        {"number out of range", R"({"id":"a","title":"A","kind":"a","isVisible":true,"dockSlot":"left","widthFraction":1e400})", false},
     };
     for (const Case& c : panes) {
         bool read = true;

@@ -155,3 +155,20 @@ TEST(DockLayout, ColumnSplitterDragMovesTheBoardColumn) {
     Rig::settle();
     EXPECT_EQ(r.manager->pane("board")->widthFraction, r.controller().leftFrac());
 }
+
+TEST(DockLayout, OddLayoutsStillLayOut) {
+    // Two panes with one id, fractions out of range, a group naming panes that are not there.
+    PaneState a = pane("pgn", DockSlot::center, 0), twin = pane("pgn", DockSlot::center, 1);
+    a.heightFraction = -5;
+    twin.heightFraction = 1e9;
+    PaneState r1 = pane("r1", DockSlot::right, 0);
+    r1.widthFraction = 40;
+    Rig r({{pane("board", DockSlot::left, 0), a, twin, r1, pane("b1", DockSlot::bottom, 0)}});
+    r.manager->createTabGroup({"r1", "ghost"}, DockSlot::right, 0); // refused: a pane is missing
+    r.show({1400, 900});
+    r.dock->resize(900, 700);
+    Rig::settle();
+    EXPECT_TRUE(r.dock->stack(DockSlot::center)->isVisible());
+    EXPECT_GE(r.dock->boardColumn()->width(), 0);
+    EXPECT_EQ(r.ws->views().createdCount(), 5); // board, pgn (one view for the id), analysis, r1, b1
+}
