@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "AppStateTestSupport.h"
+#include "game/GameViewModel.h"
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -433,4 +434,22 @@ TEST_F(SettingsKeys, AFirstRunWritesExactlyTheseKeys) {
     EXPECT_EQ(state.scratchGame().black, "Player 2");
     EXPECT_TRUE(state.scratchGame().moves.empty());
     EXPECT_FALSE(state.hasGameViewModel()) << "the game model is made on its first read";
+}
+
+TEST_F(SettingsKeys, StartUpLogsWithDebugLoggingAndMakesModelsOnFirstRead) {
+    for (const bool debug : {true, false}) {
+        StoreHarness h;
+        if (debug) h.defaults().setBool(QStringLiteral("training_debug_logging"), true);
+        LogCapture log;
+        AppState& state = h.make();
+        EXPECT_EQ(log.contains("AppState init"), debug);
+        EXPECT_EQ(log.contains("AppState initialized - boardDisplayMode: scratch"), debug);
+        EXPECT_EQ(state.trainingDebugLogging(), debug);
+    }
+    StoreHarness h;
+    AppState& state = h.make();
+    GameViewModel& model = state.gameViewModel();
+    EXPECT_EQ(&state.gameViewModel(), &model);
+    EXPECT_EQ(model.appState(), &state);
+    EXPECT_TRUE(h.log.contains("video:attach")) << "the video player is attached to the store";
 }
