@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -186,6 +187,51 @@ void BM_PlaybackMoves(benchmark::State& state)
     state.counters["plies/s"] = benchmark::Counter(double(plies) * n, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlaybackMoves)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One game whose movetext is a single 100 MB line ("1. e4 e5 " over and over), made as it is read:
+// the reader refuses it past the ply limit and keeps nothing of it.
+class EndlessMainline final : public ByteSource {
+public:
+    int64_t read(uint8_t* dst, int64_t n) override
+    {
+        static const std::string head = "[White \"w\"]\n[Black \"b\"]\n\n", unit = "1. e4 e5 ";
+        const int64_t end = int64_t(head.size()) + kBody;
+        int64_t done = 0;
+        for (; done < n && pos_ < end; ++done, ++pos_)
+            dst[done] = uint8_t(pos_ < int64_t(head.size()) ? head[size_t(pos_)]
+                                                            : unit[size_t((pos_ - int64_t(head.size())) % 9)]);
+        return done;
+    }
+    void seek(int64_t offset) override { pos_ = offset; }
+    static constexpr int64_t kBody = int64_t(100) << 20;
+
+private:
+    int64_t pos_ = 0;
+};
+
+// A size line of /proc/self/status ("VmRSS:", "VmHWM:"), in MB.
+double statusMB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024.0;
+    return 0;
+}
+
+void BM_EndlessMainline(benchmark::State& state)
+{
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak falls to the present size
+    const double base = statusMB("VmRSS:");
+    for (auto _ : state) {
+        PGNParser p(BufferedReader(std::make_shared<EndlessMainline>(), 128 * 1024));
+        VelmoraGameVisitor v;
+        auto g = p.readGame(v);
+        if (!g || !g->skipReason) state.SkipWithError("the game was not refused");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * EndlessMainline::kBody);
+    state.counters["peakGrowth_MB"] = statusMB("VmHWM:") - base;
+}
+BENCHMARK(BM_EndlessMainline)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
