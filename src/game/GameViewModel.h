@@ -242,6 +242,8 @@ public:
     std::optional<VariationLine> activeVariation() const;
     // Makes the line active (none: the mainline).
     void setActiveVariation(const std::optional<VariationLine>& line);
+    // Replaces the list of lines as given (restores, tools); anchors are checked by the next jump.
+    void setVariations(std::vector<VariationLine> lines);
     // Lines with that start ply and parent, in list order.
     std::vector<VariationLine> variations(int atPly, const std::optional<Uuid>& parentId) const;
     std::vector<ChessMove> moveList(const MoveAnnotationContext& context, int targetPly) const;
@@ -552,7 +554,6 @@ private:
     void setIsPlaybackLoading(bool loading);
     void setPlaybackMovesEmpty();
     void appendMainlineMove(ChessMove move);
-    void setVariations(std::vector<VariationLine> lines);
     // Keeps the board's move history equal to the mainline (the root moves while editing).
     void syncBoardHistory();
     bool openingBookPaneVisible() const;

@@ -379,13 +379,31 @@ bool GameViewModel::promoteVariation(const Uuid& lineId) {
     const int anchor = linePly(line.startPly);
     std::string pgn = Editor::promoteRootVariationToMainline(record->pgn, anchor, firstSAN);
     if (pgn == record->pgn && anchor > 1) pgn = Editor::promoteRootVariationToMainline(record->pgn, anchor - 1, firstSAN);
-    if (pgn == record->pgn && !line.moves.empty()) {
+    const std::vector<VariationPathElement> path{{firstSAN, int64_t(anchor), std::nullopt}};
+    const bool inText = Editor::readVariationContent(record->pgn, path).has_value();
+    if (pgn == record->pgn && inText) {
+        // The rewrite takes no line that opens with a comment: the comment is set aside and put
+        // back before the promoted move.
+        std::string pre;
+        const std::string without = Editor::rewriteVariationContent(record->pgn, path, [&](const std::string& content) {
+            const size_t open = content.find_first_not_of(" \t\r\n");
+            if (open == std::string::npos || content[open] != '{') return content;
+            const size_t close = content.find('}', open);
+            if (close == std::string::npos) return content;
+            pre = content.substr(open + 1, close - open - 1);
+            return content.substr(close + 1);
+        });
+        if (!pre.empty() && without != record->pgn) {
+            const std::string promoted = Editor::promoteRootVariationToMainline(without, anchor, firstSAN);
+            if (promoted != without) pgn = Editor::insertPrecedingComment(promoted, anchor, pre, false);
+        }
+    }
+    if (pgn == record->pgn && !line.moves.empty() && !inText) {
         // The line is not in the text (a book suggestion, an unsaved line): write it there first,
         // so that the rewrite keeps every comment, symbol and line of the game.
         VLOG_DEBUG(Log::Category::ViewModel,
                    "[PROMOTE] Root PGN rewrite not applied (no matching group) — writing the line into the text first");
-        const std::string withLine = Editor::upsertVariation(
-            record->pgn, {VariationPathElement{firstSAN, int64_t(anchor), std::nullopt}}, sansOf(line.moves));
+        const std::string withLine = Editor::upsertVariation(record->pgn, path, sansOf(line.moves));
         pgn = Editor::promoteRootVariationToMainline(withLine, anchor, firstSAN);
         if (pgn == withLine) pgn = record->pgn;
     }
