@@ -92,6 +92,21 @@ void BM_ParseInfoLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseInfoLine);
 
+// One "option" line of a combo with n choices: the time per choice stays flat as n grows.
+void BM_ParseOptionManyChoices(benchmark::State& state) {
+    const auto choices = static_cast<std::size_t>(state.range(0));
+    std::string line = "option name Big type combo default c0";
+    for (std::size_t i = 0; i < choices; ++i) line += " var c" + std::to_string(i);
+    for (auto _ : state) {
+        auto option = UCIParsers::parseUCILine(line);
+        benchmark::DoNotOptimize(option);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * choices));
+    state.counters["ns_per_choice"] = benchmark::Counter(static_cast<double>(state.iterations() * choices),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ParseOptionManyChoices)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // Launches this binary as the flooding engine, asks for n lines per iteration and consumes the
 // events on the event loop, as the engine driver would.
 void BM_ReaderFlood(benchmark::State& state) {

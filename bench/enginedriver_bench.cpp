@@ -1,5 +1,6 @@
 // Engine driver figures: time from a new position to its first line with SAN on the real
-// Stockfish, and the cost of writing an engine line in SAN, cold and from the cache.
+// Stockfish, the cost of writing an engine line in SAN, cold and from the cache, and the driver
+// under an engine that floods it with info lines (this binary with "--torrent-engine").
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -11,7 +12,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <malloc.h>
+#include <poll.h>
 #include <vector>
 
 #include "chess/ChessPosition.h"
@@ -111,9 +115,105 @@ void BM_PVToSANCached(benchmark::State& state) {
 }
 BENCHMARK(BM_PVToSANCached)->Unit(benchmark::kMicrosecond);
 
+// A UCI engine that, once told "go", writes info lines as fast as it can until the next command.
+int torrentEngine() {
+    static const char* const white[] = {"a2a3", "b2b3", "c2c4", "d2d4", "e2e4", "g2g3", "h2h3"};
+    static const char* const black[] = {"a7a6", "b7b6", "c7c5", "d7d5", "e7e5", "g7g6", "h7h6"};
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    auto waiting = [] {
+        if (stdin->_IO_read_ptr < stdin->_IO_read_end) return true;
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        return ::poll(&in, 1, 0) > 0;
+    };
+    char* line = nullptr;
+    size_t capacity = 0;
+    bool searching = false;
+    while (getline(&line, &capacity, stdin) > 0) {
+        const std::string command(line);
+        if (command == "uci\n") {
+            std::printf("id name Torrent\noption name MultiPV type spin default 1 min 1 max 500\nuciok\n");
+        } else if (command == "isready\n") {
+            std::printf("readyok\n");
+        } else if (command.rfind("go", 0) == 0) {
+            searching = true;
+            for (long i = 0;; ++i) {
+                std::printf("info depth %ld seldepth 30 multipv %ld score cp %ld nodes %ld nps 1000000 time %ld "
+                            "pv %s %s b1c3 b8c6\n",
+                            i / 3000 % 60 + 1, i % 3 + 1, i % 200 - 100, i * 100, i / 1000, white[i % 7],
+                            black[i / 7 % 7]);
+                if (i % 64 == 0 && waiting()) break;
+            }
+        } else if (command == "stop\n" && searching) {
+            searching = false;
+            std::printf("bestmove e2e4\n");
+        } else if (command == "quit\n") {
+            break;
+        }
+        std::fflush(stdout);
+    }
+    free(line);
+    return 0;
+}
+
+// The driver analysing with the torrent engine for a second per iteration: lines taken per second,
+// the longest stall of the event loop, publishes per second, heap growth and the time to stop.
+void BM_DriverUnderFlood(benchmark::State& state) {
+    EngineConfig config;
+    config.id = QUuid::createUuid();
+    config.displayName = "Torrent";
+    config.executablePath = QCoreApplication::applicationFilePath().toStdString();
+    config.arguments = {"--torrent-engine"};
+    UCIEngineDriver driver;
+    {
+        auto launch = driver.launch(config);
+        pumpUntil([&] { return driver.isReady(); }, 20000);
+    }
+    QElapsedTimer sinceTick;
+    qint64 worstGap = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { worstGap = std::max(worstGap, sinceTick.restart()); });
+    long publishes = 0;
+    QObject::connect(&driver, &UCIEngineDriver::analysisChanged, &ticker, [&] { ++publishes; });
+    const auto heapBefore = static_cast<double>(mallinfo2().uordblks);
+    double heapPeak = heapBefore, lines = 0, seconds = 0, worstStopMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer flood;
+        flood.start();
+        auto task = driver.analyze(ChessPosition(UCIEngineDriver::startPositionFEN), SearchLimits(SearchLimits::Infinite{}, 3));
+        sinceTick.start();
+        ticker.start();
+        while (flood.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            heapPeak = std::max(heapPeak, static_cast<double>(mallinfo2().uordblks));
+        }
+        ticker.stop();
+        const double elapsed = static_cast<double>(flood.nsecsElapsed()) / 1e9;
+        lines += static_cast<double>(driver.analysis().totalNodes.value_or(0)) / 100.0;
+        seconds += elapsed;
+        state.SetIterationTime(elapsed);
+        QElapsedTimer stopping;
+        stopping.start();
+        auto stop = driver.stopAnalysis();
+        pumpUntil([&] { return driver.state().kind() == UCIEngineState::Kind::ready; }, 10000);
+        worstStopMs = std::max(worstStopMs, static_cast<double>(stopping.nsecsElapsed()) / 1e6);
+    }
+    {
+        auto stop = driver.shutdown();
+        pumpUntil([&] { return driver.state().kind() == UCIEngineState::Kind::idle; }, 10000);
+    }
+    state.counters["lines_per_s"] = lines / seconds;
+    state.counters["worst_stall_ms"] = static_cast<double>(worstGap);
+    state.counters["publishes_per_s"] = static_cast<double>(publishes) / seconds;
+    state.counters["heap_growth_MB"] = (heapPeak - heapBefore) / (1 << 20);
+    state.counters["stop_ms"] = worstStopMs;
+}
+BENCHMARK(BM_DriverUnderFlood)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--torrent-engine") return torrentEngine();
     QTemporaryDir home;
     setenv("HOME", home.path().toUtf8().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8().constData(), 1);
