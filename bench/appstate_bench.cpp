@@ -91,9 +91,12 @@ void writeFullSettings(const QString& path) {
     std::vector<RulesPlatformRule> platformRules;
     std::vector<RulesPlatformBundle> bundles;
     for (int i = 0; i < 50; ++i) {
-        RulesPlatformRule r;
-        r.id = QStringLiteral("rule-%1").arg(i);
-        r.priority = i;
+        const JSON raw{{"schemaVersion", "1"}, {"id", "rule-" + std::to_string(i)}, {"name", "Rule"}, {"description", ""},
+                       {"category", "orientation"}, {"enabled", true}, {"priority", i}, {"stopProcessing", false},
+                       {"riskTier", "low"}, {"scope", "game"}, {"appliesTo", JSON::object()}, {"conditions", JSON::object()},
+                       {"actions", JSON::array()}, {"explain", JSON::object()}, {"provenance", JSON::object()},
+                       {"timestamps", JSON::object()}};
+        RulesPlatformRule r = RulesPlatformRule::fromJSON(raw);
         platformRules.push_back(r);
         bundles.push_back({QStringLiteral("b%1").arg(i), QStringLiteral("Bundle %1").arg(i), {}, {r.id}});
     }
@@ -135,9 +138,12 @@ void BM_ConstructWithFullSettings(benchmark::State& state) {
     writeFullSettings(path);
     KeychainService::setBackend(std::make_shared<SlowSecretService>());
     DatabaseModificationTracker tracker;
-    double constructMs = 0, readyMs = 0;
+    double constructMs = 0, readyMs = 0, fileMs = 0;
     for (auto _ : state) {
-        UserDefaults defaults(path);  // the file is read when the application starts, before the store
+        QElapsedTimer fileTimer;
+        fileTimer.start();
+        UserDefaults defaults(path);  // the settings file, read once when the application starts
+        fileMs += fileTimer.nsecsElapsed() / 1e6;
         QElapsedTimer timer;
         timer.start();
         AppState store(dependencies(defaults, tracker));
@@ -155,6 +161,7 @@ void BM_ConstructWithFullSettings(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["construct_ms"] = constructMs / state.iterations();
+    state.counters["settings_file_read_ms"] = fileMs / state.iterations();
     state.counters["keychain_loaded_ms"] = readyMs / state.iterations();
     KeychainService::setBackend(nullptr);
 }

@@ -27,7 +27,8 @@ std::optional<std::vector<T>> AppState::readStoredList(const QString& key, const
                             QStringLiteral("%1 of %2 elements could not be read and were dropped (%3)")
                                 .arg(decoded->dropped)
                                 .arg(decoded->dropped + static_cast<int>(decoded->items.size()))
-                                .arg(decoded->errors.join(QStringLiteral("; "))));
+                                .arg(decoded->errors.mid(0, 3).join(QStringLiteral("; ")) +
+                                     (decoded->errors.size() > 3 ? QStringLiteral("; ...") : QString())));
     return std::move(decoded->items);
 }
 

@@ -115,11 +115,19 @@ void SecretStore::read(QStringList accounts, std::function<void(std::vector<Read
             auto keychain = keychain_;
             auto out = std::make_shared<std::vector<ReadResult>>();
             const bool finished = bounded([keychain, accounts, out] {
-                for (const QString& account : accounts) {
-                    std::optional<KeychainServiceError> error;
-                    auto value = keychain.get(account, false, &error);
-                    out->push_back({account, std::move(value), std::move(error)});
-                }
+                // A few reads at a time: a slow secret service answers each call on its own.
+                constexpr int kParallel = 4;
+                out->resize(static_cast<std::size_t>(accounts.size()));
+                std::vector<std::thread> readers;
+                for (int lane = 0; lane < kParallel && lane < accounts.size(); ++lane)
+                    readers.emplace_back([&, lane] {
+                        for (qsizetype i = lane; i < accounts.size(); i += kParallel) {
+                            std::optional<KeychainServiceError> error;
+                            auto value = keychain.get(accounts[i], false, &error);
+                            (*out)[static_cast<std::size_t>(i)] = {accounts[i], std::move(value), std::move(error)};
+                        }
+                    });
+                for (auto& r : readers) r.join();
             });
             if (finished) results = out;
             else timedOut = true;
