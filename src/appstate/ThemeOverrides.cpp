@@ -88,11 +88,10 @@ namespace ThemeResources {
 QString texturesFolder() {
     QMutexLocker lock(&g_folderMutex);
     if (!g_texturesFolder.isEmpty()) return g_texturesFolder;
-    if (auto found = ResourceBundleLocator::url(QStringLiteral("boards"), {}, QStringLiteral("Themes")))
-        if (QFileInfo(*found).isDir()) return *found;
-    const QString installed = ResourceBundleLocator::bundle() + QStringLiteral("/Themes/boards");
+    // The board's texture images and these lists read the same folder.
+    const QString installed = ResourceBundleLocator::bundle() + QStringLiteral("/textures");
     if (QFileInfo(installed).isDir()) return installed;
-    return QStringLiteral(VELMORA_APPSTATE_DATA_DIR "/Themes/boards");
+    return QStringLiteral(VELMORA_APPSTATE_DATA_DIR "/textures");
 }
 
 void setTexturesFolderForTesting(const QString& folder) {

@@ -41,7 +41,7 @@ struct ThemeOverrides {
 std::optional<RGBAColor> rgbaFromHex(const QString& hex);
 
 namespace ThemeResources {
-// The square textures found among the application's resources ("Themes/boards"), without
+// The square textures found among the application's resources (the "textures" folder), without
 // extension: names beginning "light_", respectively "dark_"; no duplicates, sorted by display
 // name (case-insensitive, locale-aware), then by name.
 QStringList listLightSquareTextureNames();
