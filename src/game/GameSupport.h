@@ -29,6 +29,10 @@ inline std::string_view trimmedFEN(std::string_view fen) {
 // lines stays, what follows it goes, the new moves are appended (headers and result kept).
 std::string textWithMainline(const ChessGame& game, const std::vector<std::string>& sans);
 
+// The text with a blank after every move number glued to its move ("12.Nf3" becomes "12. Nf3"),
+// outside comments; the NAG writer counts only moves that stand apart from their numbers.
+std::string separateGluedMoveNumbers(const std::string& pgn);
+
 inline const char* colorName(ChessColor c) { return c == ChessColor::white ? "White" : "Black"; }
 inline char colorLetter(ChessColor c) { return c == ChessColor::white ? 'w' : 'b'; }
 

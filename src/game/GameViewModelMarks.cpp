@@ -362,10 +362,16 @@ void GameViewModel::commitOverlaysToPGN() {
         for (const auto& [ply, list] : byPly) out.emplace(ply, list);
         return out;
     };
-    std::string pgn = PGNCommentEditor::applyOverlays(game->pgn, nags, notes, toPly(persistedArrowsForPGN()),
+    const std::string base = nags.empty() ? game->pgn : gamesupport::separateGluedMoveNumbers(game->pgn);
+    std::string pgn = PGNCommentEditor::applyOverlays(base, nags, notes, toPly(persistedArrowsForPGN()),
                                                       toPly(persistedSquaresForPGN()), toPly(persistedSquareIconsForPGN()),
                                                       toPly(correspondingSquaresByPly_));
-    if (pgn == game->pgn) return;
+    // Taking a directive out leaves its blanks behind; a text that differs only in them is the same.
+    auto squeezed = [](std::string s) {
+        s.erase(std::unique(s.begin(), s.end(), [](char a, char b) { return a == ' ' && b == ' '; }), s.end());
+        return s;
+    };
+    if (pgn == game->pgn || squeezed(pgn) == squeezed(game->pgn)) return;
     ChessGame edited = *game;
     edited.pgn = std::move(pgn);
     edited.cachedPlyCount.reset();
