@@ -21,12 +21,12 @@ QByteArray storedBookmarks(StoreHarness& h) { return h.reread().data(QStringLite
 
 TEST(BrowserSecrets, ASlowKeychainDoesNotHoldUpTheStartAndTheCardArrivesLater) {
     StoreHarness h;
-    h.secretService->latencyMs = 20;
+    h.secretService->latencyMs = 200;  // a blocking start would take over a second
     h.secretService->put(kLegacy, "autofill_card_number", "4111 1111");
     QElapsedTimer timer;
     timer.start();
     AppState& state = h.make();
-    EXPECT_LT(timer.elapsed(), 60) << "the keychain is read off the GUI thread";
+    EXPECT_LT(timer.elapsed(), 400) << "the keychain is read off the GUI thread";
     EXPECT_TRUE(state.autofillProfile().cardNumber.isEmpty());
     ASSERT_TRUE(pumpUntil([&] { return state.keychainLoaded(); }));
     EXPECT_EQ(state.autofillProfile().cardNumber, QStringLiteral("4111 1111"));
@@ -39,12 +39,12 @@ TEST(BrowserSecrets, ASlowKeychainDoesNotHoldUpTheStartAndTheCardArrivesLater) {
 
 TEST(BrowserSecrets, AKeychainThatDoesNotAnswerIsGivenUpForTheSession) {
     StoreHarness h;
-    h.keychainTimeoutMs = 150;
+    h.keychainTimeoutMs = 1000;
     h.secretService->hang = true;
     QElapsedTimer timer;
     timer.start();
     AppState& state = h.make();
-    EXPECT_LT(timer.elapsed(), 60);
+    EXPECT_LT(timer.elapsed(), 400) << "the start does not wait for the keychain's time-out";
     ASSERT_TRUE(pumpUntil([&] { return state.keychainLoaded(); }, 3000));
     AutofillProfile p = state.autofillProfile();
     p.cardNumber = QStringLiteral("5500");
