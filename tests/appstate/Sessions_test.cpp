@@ -142,6 +142,9 @@ TEST(PlayEngineSession, LoadingAnotherGameSavesTheRunningGameBeforeStoppingIt) {
 TEST(PlayEngineSession, AGPUEngineStopsTheGPUAnalysisFirstAndWaitsAfterTheEnd) {
     ManualClock clock;
     Clock::setInstance(&clock);
+    struct Restore {
+        ~Restore() { Clock::setInstance(nullptr); }
+    } restore;
     StoreHarness h;
     const QUuid lc0 = QUuid::createUuid();
     h.engines[lc0] = engine("Lc0", "Leela", std::nullopt);
@@ -165,7 +168,6 @@ TEST(PlayEngineSession, AGPUEngineStopsTheGPUAnalysisFirstAndWaitsAfterTheEnd) {
     EXPECT_FALSE(ended) << "the GPU's resources get 1.5 s";
     clock.advance(std::chrono::milliseconds(1500));
     ASSERT_TRUE(pumpUntil([&] { return ended; }));
-    Clock::setInstance(nullptr);
 }
 
 TEST(EngineVsEngineSession, AStartNamesTheSidesAndANewStartStopsTheRunningGame) {
