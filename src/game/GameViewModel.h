@@ -618,7 +618,10 @@ private:
 
     // --- playback ---
     void startPlay();
-    QCoro::Task<> runPlaybackLoop(std::uint64_t generation);
+    // One pass of the playback loop, and the wait after a step (for speech, then the delay).
+    void playbackStep(std::uint64_t generation);
+    void playbackWait(std::uint64_t generation);
+    void finishPlayback();
     std::optional<ChessGame> gameForMedia() const;
 
     // --- books ---

@@ -1,7 +1,6 @@
 // Automatic playback through the followed line, or media linked to the game driving the board.
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 
 #include "game/GameViewModel.h"
 #include "platform/Clock.h"
@@ -23,34 +22,37 @@ void GameViewModel::startPlay() {
     if (isPlaying_) return;
     playbackSource_ = PlaybackSource::internalSequence;
     setIsPlaying(true);
-    // A new loop number retires any loop still sleeping.
-    auto loop = runPlaybackLoop(++playGeneration_);
-    Q_UNUSED(loop);
+    // A new loop number retires any loop still waiting.
+    playbackStep(++playGeneration_);
 }
 
-QCoro::Task<> GameViewModel::runPlaybackLoop(std::uint64_t generation) {
-    QPointer<GameViewModel> self(this);
-    while (self && generation == playGeneration_ && isPlaying_) {
-        refreshTotalPly();
-        if (currentPly_ >= totalPly_) break;
-        // Only the loop's own step may jump without stopping it; a jump from elsewhere stops it.
-        suppressStopOnJump_ = true;
-        stepForward();
-        suppressStopOnJump_ = false;
-        const auto delay = std::chrono::milliseconds(playbackDelay_ > 0 ? qint64(playbackDelay_ * 1000) : 500);
-        if (speakMovesDuringPlayback_ && waitForSpeechDuringPlayback_) {
-            for (;;) {
-                GameAppState* state = appState();
-                GameSpeechState* speech = state ? state->speechState() : nullptr;
-                if (!speech || !speech->isSpeaking() || !isPlaying_) break;
-                co_await Clock::sleep(std::chrono::milliseconds(100), this);
-                if (!self || generation != playGeneration_) co_return;
-            }
-        }
-        co_await Clock::sleep(delay, this);
-        if (!self || generation != playGeneration_) co_return;
+void GameViewModel::playbackStep(std::uint64_t generation) {
+    if (generation != playGeneration_ || !isPlaying_) return;
+    refreshTotalPly();
+    if (currentPly_ >= totalPly_) {
+        finishPlayback();
+        return;
     }
-    if (!self || generation != playGeneration_) co_return;
+    // Only the loop's own step may jump without stopping it; a jump from elsewhere stops it.
+    suppressStopOnJump_ = true;
+    stepForward();
+    suppressStopOnJump_ = false;
+    playbackWait(generation);
+}
+
+void GameViewModel::playbackWait(std::uint64_t generation) {
+    if (generation != playGeneration_ || !isPlaying_) return;
+    GameAppState* state = appState();
+    GameSpeechState* speech = state ? state->speechState() : nullptr;
+    if (speakMovesDuringPlayback_ && waitForSpeechDuringPlayback_ && speech && speech->isSpeaking()) {
+        Clock::instance().singleShot(std::chrono::milliseconds(100), this, [this, generation] { playbackWait(generation); });
+        return;
+    }
+    const auto delay = std::chrono::milliseconds(playbackDelay_ > 0 ? qint64(playbackDelay_ * 1000) : 500);
+    Clock::instance().singleShot(delay, this, [this, generation] { playbackStep(generation); });
+}
+
+void GameViewModel::finishPlayback() {
     setIsPlaying(false);
     if (playbackSource_ == PlaybackSource::internalSequence) playbackSource_.reset();
 }
