@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "game/GameTestSupport.h"
+#include "game/InMemoryGameHosts.h"
+#include "pgn/PGNPlayback.h"
 
 namespace velmora {
 namespace {
 
 using namespace gametest;
+using Line = GameViewModel::VariationLine;
 
 struct PlyConventionRow {
     const char* name;
@@ -80,6 +83,56 @@ TEST(GamePlyConvention, BlackToMoveStartsShiftStartPliesOnly) {
         vm.jumpTo(0);
         EXPECT_EQ(vm.board().currentPlayer(), row.sideAtPly0);
         EXPECT_FALSE(vm.activeVariationId().has_value());
+    }
+}
+
+// The same rows through a loaded game: lines written into the text, read back, commented and
+// promoted land on the same moves for both starts.
+TEST(GamePlyConvention, LinesInTheTextOfABlackToMoveGame) {
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        GameViewModel replay;
+        ASSERT_EQ(replay.loadScratchLine(row.startFEN, {}, std::nullopt), std::vector<std::string>{});
+        play(replay, row.mainline);
+        std::string movetext;
+        for (const auto& m : replay.mainlineMoves()) movetext += m.notation + " ";
+        InMemoryGameAppState app;
+        app.scratch.pgn = std::string("[Event \"t\"]\n[SetUp \"1\"]\n[FEN \"") + row.startFEN + "\"]\n\n" + movetext + "*";
+        GameViewModel vm(&app);
+        vm.setOpeningLookup([](const auto&) { return std::nullopt; });
+        vm.loadForPlayback(app.scratch);
+
+        vm.jumpTo(1);
+        play(vm, {row.alternative, row.extension});
+        const Uuid root = *vm.activeVariationId();
+        vm.setVariationComment(3, root, "reply", false);
+        vm.jumpTo(2);
+        play(vm, {row.childMove});
+
+        const auto lines = variations::parseVariations(app.scratch.pgn, nullptr);
+        ASSERT_EQ(lines.size(), 2u) << app.scratch.pgn;
+        EXPECT_EQ(lines[0].startPly, row.childStartPly) << app.scratch.pgn;
+        EXPECT_EQ(lines[1].startPly, row.rootStartPly) << app.scratch.pgn;
+        EXPECT_EQ(lines[1].moves.size(), 2u);
+        const std::string firstSAN = lines[1].moves[0].notation;
+        const auto comments = variations::parseRootVariationTrailingCommentsByPlyAndSAN(app.scratch.pgn);
+        EXPECT_EQ(comments.at(row.rootStartPly).at(firstSAN).at(1), std::vector<std::string>{"reply"}) << app.scratch.pgn;
+
+        // Read back, the lines sit where they were played.
+        vm.loadForPlayback(app.scratch);
+        const auto loaded = vm.variations();
+        ASSERT_EQ(loaded.size(), 2u);
+        const Line* rootLine = loaded[0].parentId ? &loaded[1] : &loaded[0];
+        EXPECT_EQ(vm.navigationFEN(2, rootLine->id), std::optional<std::string>(rootLine->moves[0].fen));
+        vm.jumpTo(1);
+        play(vm, {row.alternative});
+        EXPECT_EQ(vm.activeVariationId(), rootLine->id);  // entered, not written again
+
+        ASSERT_TRUE(vm.promoteVariation(rootLine->id));
+        const auto mainline = PGNPlayback::mainlineSAN(app.scratch.pgn);
+        ASSERT_GE(mainline.size(), 3u) << app.scratch.pgn;
+        EXPECT_EQ(mainline[1], firstSAN);
+        EXPECT_NE(app.scratch.pgn.find("reply"), std::string::npos);
     }
 }
 
