@@ -13,6 +13,7 @@
 #include "chess/ChessPosition.h"
 #include "engine/EngineManager.h"
 #include "engine/EngineText.h"
+#include "pgn/PositionValidator.h"
 #include "platform/Clock.h"
 
 namespace velmora {
@@ -40,6 +41,8 @@ std::optional<std::string> positionProblem(const ChessPosition& position) {
     const ChessColor notToMove = position.activeColor == ChessColor::white ? ChessColor::black : ChessColor::white;
     if (position.board->isInCheck(notToMove))
         return std::string(notToMove == ChessColor::white ? "White" : "Black") + " is in check but not to move";
+    for (auto& problem : PositionValidator::validate(*position.board))
+        if (problem.rfind("Pawns cannot be on rank", 0) == 0) return problem;
     return std::nullopt;
 }
 

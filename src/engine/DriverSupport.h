@@ -30,7 +30,7 @@ std::string caseName(EngineType type);
 double seconds(std::chrono::milliseconds duration);
 
 // Why an engine must not be given this position (a king missing or doubled, the side not to move
-// in check); nothing when it may.
+// in check, a pawn on the first or last rank); nothing when it may.
 std::optional<std::string> positionProblem(const ChessPosition& position);
 
 // A one-shot event: coroutines wait for it, set() wakes them all on the next loop turn.
