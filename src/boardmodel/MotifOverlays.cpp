@@ -1,6 +1,5 @@
 #include "boardmodel/MotifOverlays.h"
 
-#include <QCollator>
 
 #include <algorithm>
 #include <cmath>
@@ -252,6 +251,36 @@ std::vector<BoardMotifSquareOverlay> currentStrategicSquareOverlays(const MotifO
     return out;
 }
 
+int naturalCompare(const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit()) ++ei;
+            while (ej < b.size() && b[ej].isDigit()) ++ej;
+            // Leading zeros do not make a number larger.
+            QString na = a.mid(i, ei - i), nb = b.mid(j, ej - j);
+            while (na.size() > 1 && na[0] == QLatin1Char('0')) na.remove(0, 1);
+            while (nb.size() > 1 && nb[0] == QLatin1Char('0')) nb.remove(0, 1);
+            if (na.size() != nb.size()) return na.size() < nb.size() ? -1 : 1;
+            if (const int c = na.compare(nb); c != 0) return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        qsizetype ei = i, ej = j;
+        while (ei < a.size() && !a[ei].isDigit()) ++ei;
+        while (ej < b.size() && !b[ej].isDigit()) ++ej;
+        if (const int c = QString::localeAwareCompare(a.mid(i, ei - i).toCaseFolded(), b.mid(j, ej - j).toCaseFolded()); c != 0)
+            return c;
+        i = ei;
+        j = ej;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
 void numberMotifBadges(std::vector<BoardMotifSquareOverlay>& list) {
     // Candidates grouped by square, in list order; groups in first-seen order.
     std::vector<std::string> order;
@@ -264,8 +293,6 @@ void numberMotifBadges(std::vector<BoardMotifSquareOverlay>& list) {
         if (inserted) order.push_back(name);
         it->second.push_back(i);
     }
-    QCollator collator;
-    collator.setNumericMode(true);
     for (const auto& name : order) {
         std::vector<size_t> shown;
         for (size_t i : groups[name]) {
@@ -276,8 +303,8 @@ void numberMotifBadges(std::vector<BoardMotifSquareOverlay>& list) {
             else shown.push_back(i);
         }
         std::stable_sort(shown.begin(), shown.end(), [&](size_t a, size_t b) {
-            return collator.compare(QString::fromStdString(*list[a].annotationLabel),
-                                    QString::fromStdString(*list[b].annotationLabel)) < 0;
+            return naturalCompare(QString::fromStdString(*list[a].annotationLabel),
+                                  QString::fromStdString(*list[b].annotationLabel)) < 0;
         });
         for (size_t k = 0; k < shown.size(); ++k) {
             list[shown[k]].numberedBadgeIndex = int(k);

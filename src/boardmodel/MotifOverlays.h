@@ -129,6 +129,8 @@ std::vector<BoardMotifSquareOverlay> currentStrategicSquareOverlays(const MotifO
 // The four merged, with the numbered badges of each square numbered and repeats hidden.
 std::vector<BoardMotifSquareOverlay> currentAnalysisSquareOverlays(const MotifOverlayInputs& in);
 void numberMotifBadges(std::vector<BoardMotifSquareOverlay>& overlays);
+// Numbers inside texts compare by value ("2" before "10"), the rest case-insensitively.
+int naturalCompare(const QString& a, const QString& b);
 
 // True when both FENs agree on placement, side to move, castling and en passant.
 bool fensMatchIgnoringCounters(const std::string& a, const std::string& b);
