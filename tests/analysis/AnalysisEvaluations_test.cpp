@@ -172,3 +172,33 @@ TEST_F(AnalysisEvaluationTest, AnEngineThatNeverGetsReadyLeavesNoCallerWaiting) 
 
 } // namespace
 } // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+TEST_F(AnalysisEvaluationTest, NodeExtensionOnTheFakeEngine) {
+    analyse(); // the fake engine reports 20 nodes and then searches silently until stopped
+    std::vector<std::int64_t> progress;
+    auto onProgress = [&](std::int64_t nodes) { progress.push_back(nodes); };
+    const int goBefore = sent("go");
+    // Enough nodes are shown already: nothing is sent.
+    EXPECT_TRUE(run(vm->extendAnalysisUntilNodes(15, 10, false, std::nullopt, false, std::nullopt, {}, onProgress)));
+    EXPECT_EQ(progress, std::vector<std::int64_t>{20});
+    EXPECT_EQ(sent("go"), goBefore);
+    // Waiting for the running search, which never gets there, ends at the wait limit.
+    progress.clear();
+    EXPECT_FALSE(run(vm->extendAnalysisUntilNodes(5000, 1, false, std::nullopt, false, std::nullopt, {}, onProgress), 500ms));
+    EXPECT_GT(progress.size(), 200u); // every 500 ms for the 120 s floor of the budget
+    EXPECT_EQ(sent("go"), goBefore);
+    // A fresh search that the caller cancels is stopped before the call returns.
+    int polls = 0;
+    EXPECT_FALSE(run(vm->extendAnalysisUntilNodes(5000, 1, false, 2, true, std::nullopt, [&] { return ++polls > 3; }, {})));
+    EXPECT_EQ(sent("go"), goBefore + 1);
+    EXPECT_EQ(sent("go nodes"), 0);
+    EXPECT_FALSE(vm->driver()->analysis().isSearching);
+    EXPECT_EQ(sentExactly("setoption name MultiPV value 2"), 1);
+    EXPECT_FALSE(run(vm->extendAnalysisUntilNodes(10, 1, false, std::nullopt, false, std::string("bad fen"), {}, {})));
+}
+
+} // namespace
+} // namespace velmora::test

@@ -202,3 +202,76 @@ TEST_F(AnalysisRestartTest, LoadingAGameAnalysesItsStartAndSyncingSetsThePositio
 
 } // namespace
 } // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+TEST_F(AnalysisRestartTest, LiveGamesRefuseAndPuzzleTrainingSilencesTheAnalysis) {
+    appState->setLiveLichessGameInProgress(true);
+    run(vm->analyzeCurrentPosition());
+    EXPECT_EQ(vm->uiError(),
+              std::string("Analysis, explorer, tablebases, and AI assistance are disabled during a live Lichess game."));
+    EXPECT_FALSE(vm->analysisSessionRequested());
+    EXPECT_FALSE(vm->driver());
+    appState->setLiveLichessGameInProgress(false);
+    vm->setUiError(std::nullopt);
+    appState->setTrainingIsActive(true);
+    appState->setActiveTrainingAgentKind(MoveAgentKind::lichessPuzzle);
+    run(vm->analyzeCurrentPosition());
+    EXPECT_FALSE(vm->uiError());
+    EXPECT_FALSE(vm->analysisSessionRequested());
+    EXPECT_FALSE(vm->driver());
+    run(vm->startEngine());
+    EXPECT_EQ(vm->uiError(), std::string("Analysis disabled during LiChess puzzle training."));
+    EXPECT_EQ(sent("go"), 0);
+}
+
+TEST_F(AnalysisRestartTest, ATablebaseAnswerForAPositionLeftBehindIsDropped) {
+    // The tablebase answers 1 s after each question.
+    vm->setTablebaseProber([](std::string) -> QCoro::Task<std::optional<TablebaseProbe>> {
+        co_await Clock::sleep(1000ms);
+        TablebaseProbe probe;
+        probe.outcome = TablebaseOutcome::win;
+        probe.dtm = 17;
+        co_return probe;
+    });
+    const char* kpk = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+    vm->setCurrentPosition(ChessPosition(kpk));
+    analyse();
+    ASSERT_TRUE(waitFor([&] { return vm->tablebaseResult().has_value(); }));
+    EXPECT_EQ(vm->tablebaseResult(), (TablebaseResult{TablebaseOutcome::win, 17}));
+    EXPECT_EQ(vm->tablebaseProbe()->dtm, 17);
+
+    vm->setCurrentPosition(ChessPosition("4k3/8/8/8/8/8/4P3/3K4 w - - 0 1"));
+    vm->requestAnalysisForCurrentPosition();
+    settle(100ms);
+    vm->setCurrentPosition(ChessPosition(kpk)); // moved on before the answer came
+    settle(1500ms);
+    EXPECT_FALSE(vm->tablebaseResult());
+}
+
+TEST_F(AnalysisRestartTest, APreviewPlaysTheLineOnTheBoard) {
+    GameViewModel game;
+    vm->bindTo(&game);
+    EnginePVLine line;
+    line.uci = std::vector<std::string>{"e2e4", "e7e5", "g1f3"};
+    line.pv = {"e4", "e5", "Nf3"};
+    struct Case {
+        int plies;
+        std::size_t played;
+    };
+    for (const Case& c : {Case{0, 1}, Case{2, 2}, Case{9, 3}}) {
+        game.startNewGame();
+        vm->setPreviewPlies(c.plies);
+        vm->preview(line, game);
+        EXPECT_EQ(game.mainlineMoves().size(), c.played) << c.plies;
+    }
+    EnginePVLine sanOnly;
+    sanOnly.pv = {"e4"};
+    game.startNewGame();
+    vm->preview(sanOnly, game);
+    EXPECT_TRUE(game.mainlineMoves().empty());
+}
+
+} // namespace
+} // namespace velmora::test
