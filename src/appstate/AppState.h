@@ -259,20 +259,49 @@ public:
     bool isActiveModeAvailable() const { return activeGame_.has_value() && activeDatabase_.has_value(); }
     bool canSaveCurrentGameToDatabase() const;
 
-    // Game routing (the least of it; loading, saving and search extend it).
+    // ----- game routing -----------------------------------------------------------------------------
+    // Forgets the active game and its database; the board falls back to the scratch game
+    // ("gameLoaded" with the scratch game).
     void clearActiveGame();
+    // Logs the reason and clears the active game.
     void handleActiveGameUnavailable(const QString& reason);
+    // Makes the game (or the database service's richer copy of it) the active game of the
+    // database and shows it from its start ("gameLoaded" with the game).
     void loadGameAsActive(const ChessGame& game, const ChessDatabase& database);
+    // Shows a ply of the active game (clamped to its plies), switching to active mode; nothing
+    // without an active game. Jumps the loaded playback directly when it holds the same game.
+    void jumpActiveGameToPly(int ply);
+    // The user's choice of the game to show. Scratch copies the line the board shows into the
+    // scratch game first (when it was not shown); active is refused without an active game and
+    // its database.
+    void handleBoardDisplayModeSelection(BoardDisplayMode mode);
+    // The pending work of the game-load rules: cancelled by the next application and by
+    // clearActiveGame(). The rules themselves come with their own subsystem (a hook here).
+    void applyGameLoadRules(const ChessGame& game);
+    bool hasPendingGameLoadRulesTask() const { return gameLoadRulesCancel_ != nullptr; }
+
+    // ----- scratch games ----------------------------------------------------------------------------
+    // Keeps the scratch game as the previous one and starts an empty one ("gameLoaded").
     void newScratchGame();
     // A new game "White" against "Black" in the working database, made active; throws
-    // AppStateError(noWorkingDatabase) without one.
+    // AppStateError(noWorkingDatabase) without one, before any change.
     void newActiveGame();
+    // Replaces the scratch game by a game that starts at `fen` with no moves and shows it. Throws
+    // ChessError for a FEN that does not read or a position no game can be played from, before
+    // anything changes.
+    void setScratchPosition(const QString& fen);
     // Replaces the scratch game with a line from a position, keeping the header fields of
-    // `headers`, and shows it. Throws ChessError for a start position that does not read or
-    // that the game model refuses.
+    // `headers` and the scratch game's identity, and shows it. Throws ChessError for a start
+    // position that does not read or that the game model refuses, before anything changes.
     void setScratchLine(const QString& startFEN, const std::vector<ChessMove>& moves,
                         const std::optional<QString>& finalFEN, const std::optional<ChessGame>& headers,
                         const std::optional<QString>& eco, const std::optional<QString>& opening);
+    // The scratch game as it is to be saved: rebuilt from the visible board when the stored
+    // record has fallen behind it.
+    ChessGame currentScratchGameForSave();
+    // A store of the scratch game that took at least this long is logged as slow.
+    static constexpr int kSlowScratchSaveMs = 50;
+    static bool isSlowScratchSave(int totalMs) { return totalMs >= kSlowScratchSaveMs; }
 
     // GameAppState (the game model's host).
     bool trainingIsActive() const override { return trainingIsActive_; }
@@ -666,6 +695,14 @@ private:
     void postShowPane(const QString& paneId);
     void postHidePane(const QString& paneId);
     void postGameLoaded(const ChessGame& game);
+    // "gameLoaded" in its dictionary form.
+    void postGameLoaded(const ChessGame& game, int targetPly, const std::optional<QString>& finalFEN = std::nullopt,
+                        bool alreadyApplied = false);
+
+    // ----- routing helpers ------------------------------------------------------------------------
+    static bool cachedGameHasAtLeastAsMuchPlaybackData(const ChessGame& cached, const ChessGame& passed);
+    void cloneVisiblePositionIntoScratchGame();
+    ChessGame resolvedScratchGame(const ChessGame& game) const;
 
     // ----- dependencies ---------------------------------------------------------------------------
     Dependencies deps_;
@@ -710,6 +747,7 @@ private:
     std::optional<ChessGame> previousScratchGame_;
     int scratchCurrentPly_ = 0;
     bool trainingIsActive_ = false;
+    std::shared_ptr<std::atomic<bool>> gameLoadRulesCancel_;
 
     std::map<QString, ChessDatabase> paneSelectedDatabases_;
     std::optional<QString> activeDatabasePaneId_;

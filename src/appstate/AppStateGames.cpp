@@ -1,6 +1,5 @@
 // The game the board shows (active database game or scratch game), the databases selected per
-// pane, the working database, and the least of the game routing that the later routing work
-// extends (clearing, loading, new games, scratch lines, storing the shown position).
+// pane and the working database. The routing between the two games is AppStateRouting.cpp.
 #include <QTimer>
 
 #include "appstate/AppStateInternal.h"
@@ -22,36 +21,6 @@ bool isBlank(const std::string& text) {
 
 bool hasContent(const ChessGame& game) { return !isBlank(game.pgn) || !game.moves.empty(); }
 
-ChessGame freshScratchGame() {
-    ChessGame game;
-    game.white = "Player 1";
-    game.black = "Player 2";
-    return game;
-}
-
-// The tag section of a PGN text (up to the first blank line after the tags).
-std::string headerPart(const std::string& pgn) {
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < pgn.size()) {
-        std::size_t end = pgn.find('\n', pos);
-        if (end == std::string::npos) end = pgn.size();
-        std::string_view line(pgn.data() + pos, end - pos);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-        if (line.empty() || line.front() != '[') break;
-        out.append(line);
-        out.push_back('\n');
-        pos = end + 1;
-    }
-    if (!out.empty()) out.push_back('\n');
-    return out;
-}
-
-// No comments, variations or NAGs after the tags: the movetext can be written afresh.
-bool movetextIsPlain(const std::string& pgn) {
-    const std::size_t start = std::min(headerPart(pgn).size(), pgn.size());
-    return pgn.find_first_of("{(;$", start) == std::string::npos;
-}
 
 }  // namespace
 
@@ -154,136 +123,6 @@ bool AppState::canSaveCurrentGameToDatabase() const {
     if (!game) return false;
     if (!game->moves.empty()) return true;
     return !isBlank(game->pgn);
-}
-
-// ---- game routing ------------------------------------------------------------------------------------
-
-void AppState::clearActiveGame() {
-    VLOG_DEBUG(Log::Category::App, "Clearing active game - switching to scratch mode");
-    activeDatabase_.reset();
-    emit propertyChanged(QStringLiteral("activeDatabase"));
-    setActiveGame(std::nullopt);
-    setActiveGameCurrentPly(0);
-    postGameLoaded(scratchGame_);
-}
-
-void AppState::handleActiveGameUnavailable(const QString& reason) {
-    VLOG_DEBUG(Log::Category::App, QStringLiteral("Active game unavailable: ") + reason + QStringLiteral(" - clearing active game"));
-    clearActiveGame();
-}
-
-void AppState::loadGameAsActive(const ChessGame& game, const ChessDatabase& database) {
-    abandonPlayEngineGameForExternalGameLoad(QStringLiteral("database game opened"));
-    setActiveDatabase(database);
-    setActiveGame(game);
-    setActiveGameCurrentPly(0);
-    VLOG_DEBUG(Log::Category::App, QStringLiteral("Loaded active game (active mode available: %1)")
-                                       .arg(isActiveModeAvailable() ? QStringLiteral("true") : QStringLiteral("false")));
-    postGameLoaded(game);
-}
-
-void AppState::newScratchGame() {
-    setPreviousScratchGame(scratchGame_);
-    setScratchGame(freshScratchGame());
-    setScratchCurrentPly(0);
-    VLOG_DEBUG(Log::Category::App, "New scratch game created (previous scratch game saved)");
-    postGameLoaded(scratchGame_);
-}
-
-void AppState::newActiveGame() {
-    if (!workingDatabase_) throw AppStateError(AppStateError::Kind::noWorkingDatabase);
-    ChessGame game;
-    game.white = "White";
-    game.black = "Black";
-    deps_.databaseService->saveGame(game, *workingDatabase_);
-    loadGameAsActive(game, *workingDatabase_);
-}
-
-void AppState::setScratchLine(const QString& startFEN, const std::vector<ChessMove>& moves,
-                              const std::optional<QString>& finalFEN, const std::optional<ChessGame>& headers,
-                              const std::optional<QString>& eco, const std::optional<QString>& opening) {
-    ChessBoard check(startFEN.toStdString());  // throws ChessError for a FEN that does not read
-    (void)check;
-    if (playEngineSession_) abandonPlayEngineGameForExternalGameLoad(QStringLiteral("scratch line replaced"));
-    const std::optional<std::string> final = finalFEN ? std::optional<std::string>(finalFEN->toStdString()) : std::nullopt;
-    const auto reasons = gameViewModel().loadScratchLine(startFEN.toStdString(), moves, final);
-    if (!reasons.empty()) {
-        std::string joined;
-        for (const auto& r : reasons) joined += (joined.empty() ? "" : "; ") + r;
-        throw ChessError::invalidFEN(joined);
-    }
-    ChessGame game = headers.value_or(freshScratchGame());
-    game.id = Uuid::random();
-    game.eco = eco ? std::optional<std::string>(eco->toStdString()) : std::nullopt;
-    game.opening = opening ? std::optional<std::string>(opening->toStdString()) : std::nullopt;
-    const auto& lineMoves = gameViewModel().mainlineMoves();
-    game.moves = lineMoves;
-    game.cachedPlyCount.reset();
-    game.pgn.clear();
-    std::string tags;
-    if (startFEN.toStdString() != ChessBoard::kStartFEN)
-        tags = "[SetUp \"1\"]\n[FEN \"" + PGNExporter::escapeTagValue(startFEN.toStdString()) + "\"]\n\n";
-    std::vector<std::string> sans;
-    for (const ChessMove& m : lineMoves) sans.push_back(m.notation);
-    ChessGame base = game;
-    base.pgn = tags;
-    game.pgn = PGNExporter::syncCoreHeaders(PGNExporter::exportGameWithNewMoves(base, sans), game);
-    setPreviousScratchGame(scratchGame_);
-    setScratchGame(game);
-    setScratchCurrentPly(static_cast<int>(lineMoves.size()));
-    setBoardDisplayMode(BoardDisplayMode::scratch);
-    postGameLoaded(game);
-}
-
-void AppState::saveCurrentPosition(int currentPly, const std::vector<ChessMove>& moveHistory) {
-    const bool scratch = boardDisplayMode_ == BoardDisplayMode::scratch;
-    if (scratch) setScratchCurrentPly(currentPly);
-    else setActiveGameCurrentPly(currentPly);
-    if (moveHistory.empty()) return;
-    std::optional<ChessGame> shown = currentGame();
-    if (!shown) return;
-    ChessGame game = *shown;
-    std::vector<std::string> sans;
-    for (const ChessMove& m : moveHistory) sans.push_back(m.notation);
-    std::string text = PGNExporter::exportGameWithNewMoves(game, sans);
-    const auto stored = PGNPlayback::movesWithoutFEN(text);
-    const bool matches = stored.size() == sans.size() &&
-                         std::equal(stored.begin(), stored.end(), sans.begin(),
-                                    [](const ChessMove& m, const std::string& san) { return m.notation == san; });
-    if (!matches && movetextIsPlain(game.pgn)) {
-        ChessGame base = game;
-        base.pgn = headerPart(game.pgn);
-        text = PGNExporter::exportGameWithNewMoves(base, sans);
-    } else if (!matches) {
-        VLOG_DEBUG(Log::Category::Service, "[AppState] Moves stored; the annotated PGN text keeps its earlier mainline");
-    }
-    game.pgn = std::move(text);
-    game.moves = moveHistory;
-    game.cachedPlyCount = static_cast<std::int64_t>(moveHistory.size());
-    updateCurrentGameSilently(game);
-}
-
-void AppState::updateCurrentGameSilently(const ChessGame& game) {
-    if (boardDisplayMode_ == BoardDisplayMode::scratch) {
-        setScratchGame(game);
-        return;
-    }
-    std::optional<ChessDatabase> target = activeDatabase_ ? activeDatabase_ : workingDatabase_;
-    if (!target) {
-        setCurrentGame(game);  // kept as the scratch game and reported
-        return;
-    }
-    setActiveGame(game);
-    deps_.databaseService->updateGameInMemory(game, *target);
-}
-
-void AppState::markActiveDatabaseModified() {
-    if (activeDatabase_) deps_.databaseService->markModified(*activeDatabase_);
-}
-
-void AppState::updateCurrentGame(const ChessGame& game) {
-    updateCurrentGameSilently(game);
-    postGameLoaded(game);
 }
 
 // ---- databases per pane ------------------------------------------------------------------------------

@@ -14,10 +14,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "chess/ChessGame.h"
 #include "chess/ChessPosition.h"
 #include "engine/AnalysisModels.h"
 
@@ -205,6 +207,9 @@ struct AppStateServices {
     std::function<void(AppState&)> configureOpenAIService;
     std::function<void(AppState&)> configureLLMService;
     std::function<void()> initializeToolRegistry;
+    // The game-load rules (orientation, repertoire auto-load, analysis preferences) for a game just
+    // loaded as the active game; the work checks the flag and drops its result once it is set.
+    std::function<void(const ChessGame&, std::shared_ptr<std::atomic<bool>> cancelled)> applyGameLoadRules;
     // Subscribes to the chat state's coming changes.
     std::function<void(std::function<void()> onWillChange)> subscribeToChatState;
 
