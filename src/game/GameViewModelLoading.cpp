@@ -56,6 +56,8 @@ ChessGame GameViewModel::normalizeVerboseCaptureSANOnLoad(const ChessGame& game)
 
 ChessGame GameViewModel::normalizeLegacyMoveScopedPreCommentsOnLoad(const ChessGame& game) {
     using namespace gamecomments;
+    // Most games carry no tag at all; the ply-by-ply reading below is only for those that do.
+    if (!containsMoveScopedCommentTag(game.pgn)) return game;
     const int plies = int(PGNPlayback::mainlineSAN(game.pgn).size());
     if (plies == 0) return game;
     std::string pgn = game.pgn;
