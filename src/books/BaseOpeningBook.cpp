@@ -55,9 +55,14 @@ bool BaseOpeningBook::isOpen() const {
 }
 
 std::vector<uint8_t> BaseOpeningBook::preadLocked(uint64_t offset, int64_t length) {
-    std::vector<uint8_t> out(static_cast<size_t>(length));
+    // The buffer grows with the bytes that arrive, so a length taken from damaged file data
+    // never allocates more than the file holds.
+    constexpr size_t kStep = 1 << 20;
+    std::vector<uint8_t> out;
+    const uint64_t wanted = uint64_t(length);
     size_t got = 0;
-    while (got < out.size()) {
+    while (got < wanted) {
+        if (out.size() == got) out.resize(size_t(std::min<uint64_t>(wanted, got + kStep)));
         const ssize_t n = ::pread(fileHandle_, out.data() + got, out.size() - got, off_t(offset + got));
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -88,11 +93,7 @@ std::vector<uint8_t> BaseOpeningBook::readBytes(uint64_t offset, int64_t length)
     if (length < 0) throw OpeningBookError::invalidFormat("Length cannot be negative: " + std::to_string(length));
     std::lock_guard g(ioMutex_);
     if (fileHandle_ < 0) throw OpeningBookError::closed();
-    struct stat st {};
-    if (::fstat(fileHandle_, &st) != 0) throw errnoError(errno);
-    const uint64_t size = uint64_t(std::max<off_t>(st.st_size, 0));
-    const uint64_t available = offset < size ? size - offset : 0;
-    return preadLocked(offset, int64_t(std::min<uint64_t>(uint64_t(length), available)));
+    return preadLocked(offset, length);
 }
 
 uint64_t BaseOpeningBook::fileSize() {

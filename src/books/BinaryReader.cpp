@@ -183,7 +183,7 @@ std::string BinaryReader::hexdump(int64_t bytesPerRow, std::optional<int64_t> ma
     const int64_t limit = maxBytes ? std::min(count(), *maxBytes) : count();
     std::string out;
     if (limit <= 0 || bytesPerRow < 1) return out;
-    char buf[16];
+    char buf[32];
     for (int64_t start = 0; start < limit; start += bytesPerRow) {
         const int64_t end = std::min(start + bytesPerRow, limit);
         std::snprintf(buf, sizeof buf, "%08llX: ", static_cast<unsigned long long>(start));

@@ -23,10 +23,30 @@ void JsonTextWriter::flushIfLarge() {
     }
 }
 
+void JsonTextWriter::flushPending() {
+    if (!out_.empty()) sink_(out_);
+    out_.clear();
+}
+
 void JsonTextWriter::finish() {
     if (indented_) out_.push_back('\n');
     if (!out_.empty()) sink_(out_);
     out_.clear();
+}
+
+JsonTextWriter JsonTextWriter::insideArray(Sink sink, bool indented, size_t depth) {
+    JsonTextWriter w(std::move(sink), indented);
+    w.levels_.assign(depth, Level{false, true});
+    return w;
+}
+
+void JsonTextWriter::appendElements(std::string_view encoded) {
+    if (encoded.empty()) return;
+    Level& l = levels_.back();
+    if (!l.empty) out_.push_back(',');
+    l.empty = false;
+    out_.append(encoded);
+    flushIfLarge();
 }
 
 void JsonTextWriter::newline() {
@@ -157,6 +177,14 @@ void JsonTextWriter::appendEscaped(std::string& out, std::string_view text) {
     const int32_t n = int32_t(text.size());
     int32_t i = 0;
     while (i < n) {
+        // Runs of plain ASCII go out in one piece.
+        int32_t run = i;
+        while (run < n && p[run] >= 0x20 && p[run] < 0x80 && p[run] != '"' && p[run] != '\\' && p[run] != '/') ++run;
+        if (run > i) {
+            out.append(text.data() + i, size_t(run - i));
+            i = run;
+            if (i == n) break;
+        }
         const uint8_t c = p[i];
         if (c >= 0x80) {
             const int32_t start = i;

@@ -48,6 +48,16 @@ public:
     // Hands the rest to the sink.
     void finish();
 
+    // A writer for elements of an array that another writer has open at `depth` levels: the text
+    // it produces goes into that writer through appendElements(), in order.
+    static JsonTextWriter insideArray(Sink sink, bool indented, size_t depth);
+    size_t depth() const { return levels_.size(); }
+    bool isIndented() const { return indented_; }
+    // Hands what is buffered to the sink, without the final line break of finish().
+    void flushPending();
+    // Elements encoded by an insideArray() writer, appended to the array open here.
+    void appendElements(std::string_view encoded);
+
     static void appendEscaped(std::string& out, std::string_view text);
 
 private:

@@ -19,7 +19,7 @@ void encodeTo(const OTBCheckpoint& c, JsonTextWriter& w) {
     w.member("totalGames", c.totalGames);
     w.key("nodes");
     w.beginArray();
-    for (const OTBNodeModel& n : c.nodes) otbjson::writeNode(w, n);
+    otbjson::writeNodes(w, c.nodes);
     w.endArray();
     w.key("nodeComments");
     w.beginObject();

@@ -1,6 +1,7 @@
 #include "books/OTBModel.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "books/JsonFields.h"
 #include "books/JsonTextWriter.h"
@@ -69,6 +70,34 @@ void writeNode(JsonTextWriter& w, const OTBNodeModel& n) {
     w.optionalMember("backsolvedCp", n.backsolvedCp);
     w.optionalMember("backsolvedFromFen", n.backsolvedFromFen);
     w.endObject();
+}
+
+void writeNodes(JsonTextWriter& w, const std::vector<OTBNodeModel>& nodes) {
+    constexpr size_t kChunk = 4096;
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+    if (nodes.size() < 2 * kChunk || threads == 1) {
+        for (const OTBNodeModel& n : nodes) writeNode(w, n);
+        return;
+    }
+    // Chunks of nodes are encoded side by side, a window at a time, and appended in order.
+    const size_t chunks = (nodes.size() + kChunk - 1) / kChunk;
+    std::vector<std::string> encoded(threads);
+    for (size_t first = 0; first < chunks; first += threads) {
+        const size_t window = std::min(threads, chunks - first);
+        std::vector<std::thread> pool;
+        for (size_t k = 0; k < window; ++k)
+            pool.emplace_back([&, k] {
+                std::string& text = encoded[k];
+                text.clear();
+                JsonTextWriter part = JsonTextWriter::insideArray([&](std::string_view bytes) { text.append(bytes); },
+                                                                  w.isIndented(), w.depth());
+                const size_t begin = (first + k) * kChunk, end = std::min(nodes.size(), begin + kChunk);
+                for (size_t i = begin; i < end; ++i) writeNode(part, nodes[i]);
+                part.flushPending();
+            });
+        for (auto& t : pool) t.join();
+        for (size_t k = 0; k < window; ++k) w.appendElements(encoded[k]);
+    }
 }
 
 void writeBookmark(JsonTextWriter& w, const OTBBookmark& b) {

@@ -103,6 +103,8 @@ namespace otbjson {
 void writeMove(JsonTextWriter& w, const OTBMoveModel& move);
 void writeNode(JsonTextWriter& w, const OTBNodeModel& node);
 void writeBookmark(JsonTextWriter& w, const OTBBookmark& bookmark);
+// The nodes as elements of the array the writer has open, encoded on every core.
+void writeNodes(JsonTextWriter& w, const std::vector<OTBNodeModel>& nodes);
 // Bookmarks from their JSON value (strict; throws DecodingError).
 OTBBookmark readBookmark(const JSON& j);
 

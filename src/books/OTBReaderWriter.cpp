@@ -45,7 +45,7 @@ void encodeTo(const OTBFileModel& m, JsonTextWriter& w) {
     w.member("createdAt", isodate::format(m.createdAt));
     w.key("nodes");
     w.beginArray();
-    for (const OTBNodeModel& n : m.nodes) otbjson::writeNode(w, n);
+    otbjson::writeNodes(w, m.nodes);
     w.endArray();
     w.optionalMember("maxDepth", m.maxDepth);
     w.optionalMember("analysisEngineName", m.analysisEngineName);

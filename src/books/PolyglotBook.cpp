@@ -118,7 +118,7 @@ std::vector<PolyglotEntry> PolyglotBook::entriesForKey(uint64_t key) {
         if ((at + 1) * kEntrySize > block.size()) shortEntry(block.size() > at * kEntrySize ? block.size() - at * kEntrySize : 0);
         return keyAt(block, size_t(at));
     };
-    load(lo, std::min(n - lo, kIndexStride * 3));
+    load(lo, std::min(n - lo, kIndexStride + 8));
     uint64_t low = lo, high = hi;
     while (low < high) {
         const uint64_t mid = (low + high) / 2;
@@ -139,8 +139,13 @@ std::vector<PolyglotEntry> PolyglotBook::entriesForKey(uint64_t key) {
 }
 
 std::vector<BookMove> PolyglotBook::findMovesForKey(uint64_t key, const BookPositionAdapter& position) {
+    // Heaviest first, file order between equal weights: the entries are ordered before decoding.
+    std::vector<PolyglotEntry> entries = entriesForKey(key);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.weight > b.weight; });
     std::vector<BookMove> out;
-    for (const PolyglotEntry& e : entriesForKey(key)) {
+    out.reserve(entries.size());
+    for (const PolyglotEntry& e : entries) {
         try {
             ChessMove m = moveDecoder_.decodeWord(e.move, position);
             std::string representation = m.notation;
@@ -150,7 +155,6 @@ std::vector<BookMove> PolyglotBook::findMovesForKey(uint64_t key, const BookPosi
             // An entry whose word does not decode on this position is left out.
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const BookMove& a, const BookMove& b) { return a.weight > b.weight; });
     return out;
 }
 

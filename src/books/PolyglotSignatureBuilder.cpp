@@ -111,7 +111,8 @@ uint64_t PolyglotSignatureBuilder::calculateZobristHash(const BookPositionAdapte
     std::string castling;
     std::optional<std::string> ep;
     if (const auto* v = dynamic_cast<const VelmoraPositionAdapter*>(&position)) {
-        // The position's own board: no piece list is built.
+        // The position's own board and flags: no piece list or texts are built. Its castling and
+        // en-passant texts are always well formed, so only the empty board can fail.
         const ChessPosition& p = v->chessPosition();
         const auto& squares = p.board->squares();
         auto pieceAt = [&](int f, int r) -> const std::optional<ChessPiece>& { return squares[size_t(r)][size_t(f)]; };
@@ -122,11 +123,24 @@ uint64_t PolyglotSignatureBuilder::calculateZobristHash(const BookPositionAdapte
                     any = true;
                     h ^= kRandom64[64 * pieceKind(*piece) + 8 * r + f];
                 }
-        castling = p.castlingRights.fenString();
-        if (p.enPassantTarget) ep = p.enPassantTarget->notation();
-        validate(position, any, castling, ep);
-        h ^= castlingHash(pieceAt, castling);
-        h ^= enPassantHash(pieceAt, ep);
+        if (!any) throw OpeningBookError::invalidPosition("No pieces found on board");
+        const CastlingRights& c = p.castlingRights;
+        const bool rights[4] = {c.whiteKingside, c.whiteQueenside, c.blackKingside, c.blackQueenside};
+        for (int i = 0; i < 4; ++i)
+            if (rights[i] && isValidCastling(pieceAt, i < 2 ? ChessColor::white : ChessColor::black, i % 2 == 0))
+                h ^= kRandom64[kCastlingWord + i];
+        if (const auto& ep = p.enPassantTarget; ep && ep->isOnBoard() && (ep->rank == 2 || ep->rank == 5)) {
+            const ChessColor capturer = ep->rank == 2 ? ChessColor::black : ChessColor::white;
+            const int pawnRank = ep->rank == 2 ? 3 : 4;
+            auto pawnAt = [&](int f) {
+                if (f < 0 || f > 7) return false;
+                const auto& piece = squares[size_t(pawnRank)][size_t(f)];
+                return piece && piece->type == PieceType::pawn && piece->color == capturer;
+            };
+            if (pawnAt(ep->file - 1) || pawnAt(ep->file + 1)) h ^= kRandom64[kEnPassantWord + ep->file];
+        } else if (ep && !ep->isOnBoard()) {
+            validate(position, true, castling, ep->notation());
+        }
         if (p.activeColor == ChessColor::white) h ^= kRandom64[kTurnWord];
         return h;
     }

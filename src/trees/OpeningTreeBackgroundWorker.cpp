@@ -34,7 +34,7 @@ constexpr int64_t kPGNCheckpointEvery = 1000;
 constexpr int64_t kPGNProgressEvery = 25;
 constexpr int64_t kPGNBufferCapacity = 262144;
 constexpr int64_t kCTGYieldEvery = 1000;
-constexpr size_t kBatchGames = 256;
+constexpr size_t kBatchGames = 250;  // divides the checkpoint intervals
 
 // The book layer's log lines go to the program's log ("App").
 void routeBookLogging() {
@@ -85,102 +85,87 @@ std::optional<int64_t> averageOf(std::optional<int64_t> white, std::optional<int
     return int64_t((__int128(*white) + *black) / 2);
 }
 
-// A short text kept inline (SAN tokens); longer ones are cut, which no real move needs.
-struct ShortText {
-    char bytes[15] = {};
-    uint8_t length = 0;
-    ShortText() = default;
-    explicit ShortText(std::string_view s) : length(uint8_t(std::min<size_t>(s.size(), sizeof bytes))) {
-        std::memcpy(bytes, s.data(), length);
-    }
-    std::string_view view() const { return std::string_view(bytes, length); }
-};
+// ---- the PGN reader's batch of games ------------------------------------------------------------
 
-// ---- the PGN reader's game record ----------------------------------------------------------------
-
-struct TreeGame {
+// Games as the reader leaves them: the tokens of every game of the batch in one list, their texts
+// in one string, so that reading a game allocates nothing of its own.
+struct GameBatch {
     enum Kind : uint8_t { san, open, close, comment };
     struct Token {
         uint32_t offset;
         uint32_t length;
         Kind kind;
     };
+    struct Game {
+        size_t firstToken = 0, endToken = 0;
+        std::optional<std::string> fen, whiteElo, blackElo, date, result;
+        int64_t bytesRead = 0;
+        int64_t offsetAfter = 0;
+    };
     std::string text;
     std::vector<Token> tokens;
-    std::optional<std::string> fen, whiteElo, blackElo, date, result;
-    int64_t bytesRead = 0;
-    int64_t offsetAfter = 0;
+    std::vector<Game> games;
 };
 
 struct TreeGameVisitor : PGNVisitorDefaults {
     using Result = bool;
-    TreeGame* game = nullptr;
+    GameBatch* batch = nullptr;
     bool keepComments = false;
 
-    void add(std::string_view text, TreeGame::Kind kind) {
-        game->tokens.push_back({uint32_t(game->text.size()), uint32_t(text.size()), kind});
-        game->text.append(text);
+    GameBatch::Game& game() { return batch->games.back(); }
+    void add(std::string_view text, GameBatch::Kind kind) {
+        batch->tokens.push_back({uint32_t(batch->text.size()), uint32_t(text.size()), kind});
+        batch->text.append(text);
     }
-    void beginGame() { *game = TreeGame{}; }
+    void beginGame() {
+        batch->games.emplace_back();
+        game().firstToken = batch->tokens.size();
+    }
     void header(ByteSlice key, ByteSlice value) {
         const std::string_view k = key.view();
-        if (k == "FEN") game->fen = value.toUnescapedString();
-        else if (k == "WhiteElo") game->whiteElo = value.toUnescapedString();
-        else if (k == "BlackElo") game->blackElo = value.toUnescapedString();
-        else if (k == "Date") game->date = value.toUnescapedString();
+        if (k == "FEN") game().fen = value.toUnescapedString();
+        else if (k == "WhiteElo") game().whiteElo = value.toUnescapedString();
+        else if (k == "BlackElo") game().blackElo = value.toUnescapedString();
+        else if (k == "Date") game().date = value.toUnescapedString();
     }
     void sanToken(ByteSlice token) {
         if (isAllNumeric(token.view())) return;
-        add(token.view(), TreeGame::san);
+        add(token.view(), GameBatch::san);
     }
     void commentToken(ByteSlice text) {
-        if (keepComments) add("{" + text.toString() + "}", TreeGame::comment);
+        if (keepComments) add("{" + text.toString() + "}", GameBatch::comment);
     }
-    void beginVariation() { add("(", TreeGame::open); }
-    void endVariation() { add(")", TreeGame::close); }
-    void outcomeToken(ByteSlice text) { game->result = std::string(text.view()); }
-    Result endGame() { return true; }
-};
-
-// ---- what a game contributes, worked out off the merging thread ----------------------------------
-
-struct CountedMove {
-    enum Kind : uint8_t { mainline, variation, comment };
-    PositionKey key;
-    MoveCode move = 0;
-    Kind kind = mainline;
-    ShortText san;
-    uint32_t commentOffset = 0, commentLength = 0;
-};
-
-struct GameContribution {
-    bool counted = true;
-    GameFacts facts;
-    std::vector<CountedMove> moves;
-    std::string text;  // comment texts
-    int64_t bytesRead = 0;
-    int64_t offsetAfter = 0;
-};
-
-void apply(TreeAccumulator& acc, const GameContribution& g) {
-    for (const CountedMove& m : g.moves) {
-        const uint32_t node = acc.node(m.key);
-        if (m.kind == CountedMove::comment)
-            acc.addComment(node, std::string_view(g.text).substr(m.commentOffset, m.commentLength));
-        else
-            acc.count(node, m.move, m.san.view(), g.facts, m.kind == CountedMove::mainline);
+    void beginVariation() { add("(", GameBatch::open); }
+    void endVariation() { add(")", GameBatch::close); }
+    void outcomeToken(ByteSlice text) { game().result = std::string(text.view()); }
+    Result endGame() {
+        game().endToken = batch->tokens.size();
+        return true;
     }
-}
+};
+
+// ---- what the games of a batch contribute, worked out off the merging thread ---------------------
+
+// What the games of a batch contribute, worked out off the merging thread: their totals, and for
+// each game what the progress reports and checkpoints need.
+struct Contributions {
+    struct Game {
+        int64_t bytesRead = 0;
+        int64_t offsetAfter = 0;
+    };
+    std::vector<Game> games;
+    BatchTotals totals;
+};
 
 // The line-stack walk over one game's movetext, main line and variations.
-GameContribution walkPGNGame(TreeGame& game, int64_t maxDepth, bool includeComments, const OpeningTreeCancelToken* token) {
-    GameContribution out;
-    out.bytesRead = game.bytesRead;
-    out.offsetAfter = game.offsetAfter;
-    out.facts.result = game.result ? parseGameResult(*game.result).value_or(GameResult::ongoing) : GameResult::ongoing;
-    out.facts.averageElo = averageOf(treebuild::elo(game.whiteElo), treebuild::elo(game.blackElo));
+void walkPGNGame(const GameBatch& batch, const GameBatch::Game& game, int64_t maxDepth, bool includeComments,
+                 const OpeningTreeCancelToken* token, Contributions& out) {
+    out.games.push_back({game.bytesRead, game.offsetAfter});
+    GameFacts facts;
+    facts.result = game.result ? parseGameResult(*game.result).value_or(GameResult::ongoing) : GameResult::ongoing;
+    facts.averageElo = averageOf(treebuild::elo(game.whiteElo), treebuild::elo(game.blackElo));
     if (game.date)
-        if (const auto d = parsePGNDate(*game.date)) out.facts.year = treebuild::yearOf(*d);
+        if (const auto d = parsePGNDate(*game.date)) facts.year = treebuild::yearOf(*d);
 
     struct Frame {
         TreeBoard board;
@@ -190,7 +175,8 @@ GameContribution walkPGNGame(TreeGame& game, int64_t maxDepth, bool includeComme
         bool stopped = false;       // a move of this line did not resolve: the line ends there
         int64_t movesAfterStop = 0;  // later moves of the stopped line, not played
     };
-    std::vector<Frame> stack;
+    thread_local std::vector<Frame> stack;
+    stack.clear();
     // The game starts from its own set-up position.
     std::optional<TreeBoard> start = TreeBoard();
     if (game.fen) {
@@ -203,11 +189,13 @@ GameContribution walkPGNGame(TreeGame& game, int64_t maxDepth, bool includeComme
     }
     stack.push_back(Frame{start.value_or(TreeBoard()), std::nullopt, true, 0, !start.has_value(), 0});
 
-    for (const TreeGame::Token& t : game.tokens) {
-        if (cancelled(token)) return out;
-        const std::string_view text = std::string_view(game.text).substr(t.offset, t.length);
+    for (size_t i = game.firstToken; i < game.endToken; ++i) {
+        if (cancelled(token)) break;
+        const GameBatch::Token& t = batch.tokens[i];
+        const std::string_view text = std::string_view(batch.text).substr(t.offset, t.length);
+        bool endOfGame = false;
         switch (t.kind) {
-            case TreeGame::open: {
+            case GameBatch::open: {
                 if (stack.empty()) break;
                 const Frame& top = stack.back();
                 Frame branch;
@@ -224,22 +212,20 @@ GameContribution walkPGNGame(TreeGame& game, int64_t maxDepth, bool includeComme
                 stack.push_back(std::move(branch));
                 break;
             }
-            case TreeGame::close:
+            case GameBatch::close:
                 if (!stack.empty()) stack.pop_back();
                 break;
-            case TreeGame::comment:
+            case GameBatch::comment:
                 if (includeComments && !stack.empty()) {
-                    CountedMove c;
-                    c.kind = CountedMove::comment;
-                    c.key = stack.back().board.key();
-                    c.commentOffset = uint32_t(out.text.size());
-                    c.commentLength = uint32_t(text.size());
-                    out.text.append(text);
-                    out.moves.push_back(c);
+                    const PositionKey key = stack.back().board.key();
+                    out.totals.comment(key, key.hash(), text);
                 }
                 break;
-            case TreeGame::san: {
-                if (stack.empty()) return out;
+            case GameBatch::san: {
+                if (stack.empty()) {
+                    endOfGame = true;
+                    break;
+                }
                 Frame& top = stack.back();
                 if (top.stopped) {
                     ++top.movesAfterStop;
@@ -251,20 +237,16 @@ GameContribution walkPGNGame(TreeGame& game, int64_t maxDepth, bool includeComme
                     top.stopped = true;
                     break;
                 }
-                CountedMove m;
-                m.kind = top.mainline ? CountedMove::mainline : CountedMove::variation;
-                m.key = top.board.key();
-                m.move = top.board.code(*move);
-                m.san = ShortText(text);
-                out.moves.push_back(m);
+                const PositionKey key = top.board.key();
+                out.totals.count(key, key.hash(), top.board.code(*move), text, facts, top.mainline);
                 top.previous = top.board;
                 top.board.play(*move);
                 ++top.ply;
                 break;
             }
         }
+        if (endOfGame) break;
     }
-    return out;
 }
 
 }  // namespace
@@ -346,9 +328,10 @@ void OpeningTreeBackgroundWorker::deleteCheckpoint(const std::string& sourcePath
     std::filesystem::remove(getCheckpointURL(sourcePath), ec);
 }
 
-bool OpeningTreeBackgroundWorker::checkpointDue() {
+bool OpeningTreeBackgroundWorker::checkpointDue(size_t nodes) {
     if (lastSaveEndMs_ < 0) return true;
-    return Clock::instance().monotonicMs() - lastSaveEndMs_ >= 10 * lastSaveDurationMs_;
+    const double expected = double(lastSaveDurationMs_) * double(nodes) / double(std::max<size_t>(lastSaveNodes_, 1));
+    return double(Clock::instance().monotonicMs() - lastSaveEndMs_) >= 20 * expected;
 }
 
 void OpeningTreeBackgroundWorker::saveCheckpoint(const OTBCheckpoint& checkpoint, const std::string& sourcePath) {
@@ -362,6 +345,7 @@ void OpeningTreeBackgroundWorker::saveCheckpoint(const OTBCheckpoint& checkpoint
     }
     lastSaveEndMs_ = Clock::instance().monotonicMs();
     lastSaveDurationMs_ = lastSaveEndMs_ - started;
+    lastSaveNodes_ = checkpoint.nodes.size();
 }
 
 // ---- database build ------------------------------------------------------------------------------
@@ -401,28 +385,23 @@ OTBFileModel OpeningTreeBackgroundWorker::runDatabaseBuild(const ChessPosition& 
     }
 
     MovesCacheService& cache = movesCache();
-    auto contribution = [&](const ChessGame& game) {
-        GameContribution out;
-        if (filteredGameIds && !filteredGameIds->count(OpeningDatabaseFilterBridge::filterId(game))) {
-            out.counted = false;
-            return out;
-        }
-        out.facts.result = game.result;
-        out.facts.averageElo = averageOf(game.whiteElo, game.blackElo);
-        out.facts.year = treebuild::yearOf(game.date);
+    auto contribute = [&](const ChessGame& game, Contributions& batch) {
+        batch.games.emplace_back();
+        if (filteredGameIds && !filteredGameIds->count(OpeningDatabaseFilterBridge::filterId(game))) return;
+        GameFacts facts;
+        facts.result = game.result;
+        facts.averageElo = averageOf(game.whiteElo, game.blackElo);
+        facts.year = treebuild::yearOf(game.date);
         const std::optional<TreeBoard> startBoard = gameStartBoard(game.pgn);
-        if (!startBoard || !root || maxDepth < 1) return out;
+        if (!startBoard || !root || maxDepth < 1) return;
         // The moves up to the root, then up to maxDepth moves after it.
         bool found = false;
         int64_t recorded = 0;
         auto visit = [&](const TreeBoard& before, fast::Move move, std::string_view san) {
             if (!found && before.samePositionAs(*root)) found = true;
             if (!found) return true;
-            CountedMove m;
-            m.key = before.key();
-            m.move = before.code(move);
-            m.san = ShortText(san);
-            out.moves.push_back(m);
+            const PositionKey key = before.key();
+            batch.totals.count(key, key.hash(), before.code(move), san, facts, true);
             return ++recorded < maxDepth;
         };
         bool anyMove = false;
@@ -437,30 +416,34 @@ OTBFileModel OpeningTreeBackgroundWorker::runDatabaseBuild(const ChessPosition& 
             }
         }
         if (!anyMove) replayMainline(game.pgn, *startBoard, visit);
-        return out;
     };
 
+    // Batches end where a checkpoint falls, so that a checkpoint holds whole batches.
     using Batch = std::pair<int64_t, int64_t>;  // games [first, end)
     int64_t next = start;
     std::function<std::optional<Batch>()> produce = [&]() -> std::optional<Batch> {
         if (next >= total) return std::nullopt;
-        const Batch b{next, std::min(total, next + int64_t(kBatchGames))};
-        next = b.second;
+        int64_t end = std::min(total, next + int64_t(kBatchGames));
+        const int64_t boundary = (next + 1) / kDatabaseCheckpointEvery * kDatabaseCheckpointEvery + kDatabaseCheckpointEvery - 1;
+        end = std::min(end, boundary);
+        const Batch b{next, end};
+        next = end;
         return b;
     };
-    std::function<std::vector<GameContribution>(Batch&)> transform = [&](Batch& b) {
-        std::vector<GameContribution> out;
-        out.reserve(size_t(b.second - b.first));
-        for (int64_t i = b.first; i < b.second && !cancelled(token); ++i) out.push_back(contribution(games[size_t(i)]));
+    std::function<Contributions(Batch&)> transform = [&](Batch& b) {
+        Contributions out;
+        out.games.reserve(size_t(b.second - b.first));
+        for (int64_t i = b.first; i < b.second && !cancelled(token); ++i) contribute(games[size_t(i)], out);
         return out;
     };
     int64_t i = start;
-    std::function<void(std::vector<GameContribution>&)> consume = [&](std::vector<GameContribution>& batch) {
-        for (const GameContribution& g : batch) {
+    std::function<void(Contributions&)> consume = [&](Contributions& batch) {
+        for (size_t k = 0; k < batch.games.size(); ++k) {
             if (cancelled(token)) throw OpeningTreeError::cancelled();
             const int64_t n = i + 1;
             if (progress && (n % kDatabaseProgressEvery == 0 || n == total)) progress(n, total);
-            if (n % kDatabaseCheckpointEvery == 0 && checkpointDue()) {
+            // Saved before game i is counted: the batch starts with it, so nothing of it is counted yet.
+            if (n % kDatabaseCheckpointEvery == 0 && checkpointDue(acc.nodeCount())) {
                 OTBCheckpoint c;
                 c.sourceURL = fileURLString(sourcePath);
                 c.gameIndex = i;
@@ -473,12 +456,12 @@ OTBFileModel OpeningTreeBackgroundWorker::runDatabaseBuild(const ChessPosition& 
                 stamp(c, identity, total);
                 saveCheckpoint(c, sourcePath);
             }
-            if (g.counted) apply(acc, g);
             ++i;
         }
         if (cancelled(token)) throw OpeningTreeError::cancelled();
+        acc.add(batch.totals);
     };
-    runOrderedPipeline<Batch, std::vector<GameContribution>>(threads(), 4 * threads(), produce, transform, consume);
+    runOrderedPipeline<Batch, Contributions>(threads(), 4 * threads(), produce, transform, consume);
     deleteCheckpoint(sourcePath);
     return acc.model(maxDepth);
 }
@@ -578,9 +561,9 @@ OTBFileModel OpeningTreeBackgroundWorker::runPGNConversion(const std::filesystem
     const auto identity = identityOf(sourcePath);
     const int64_t totalBytes = std::max<int64_t>(identity ? identity->size : 0, 1);
     PGNParser parser(input, kPGNBufferCapacity, PGNParser::Mode::permissive, false);
-    TreeGame scratch;
+    GameBatch skipped;
     TreeGameVisitor visitor;
-    visitor.game = &scratch;
+    visitor.batch = &skipped;
     visitor.keepComments = includeComments;
 
     if (!resumeFromCheckpoint) deleteCheckpoint(sourcePath);
@@ -598,8 +581,10 @@ OTBFileModel OpeningTreeBackgroundWorker::runPGNConversion(const std::filesystem
                         throw std::runtime_error("offset beyond the file");
                     parser.seek(*checkpoint->fileOffset);
                 } else {
-                    for (int64_t skipped = 0; skipped < checkpoint->gameIndex; ++skipped)
+                    for (int64_t n = 0; n < checkpoint->gameIndex; ++n) {
+                        skipped = GameBatch{};
                         if (!parser.readGame(visitor)) throw std::runtime_error("fewer games than the checkpoint holds");
+                    }
                 }
                 count = checkpoint->gameIndex;
                 VLOG_DEBUGF(Log::Category::App, "[OTB CONVERT] Resuming PGN conversion from game {}", count);
@@ -615,53 +600,54 @@ OTBFileModel OpeningTreeBackgroundWorker::runPGNConversion(const std::filesystem
         }
     }
 
-    using Batch = std::vector<TreeGame>;
-    std::function<std::optional<Batch>()> produce = [&]() -> std::optional<Batch> {
-        Batch batch;
-        while (batch.size() < kBatchGames && !cancelled(token)) {
+    std::function<std::optional<GameBatch>()> produce = [&]() -> std::optional<GameBatch> {
+        GameBatch batch;
+        batch.games.reserve(kBatchGames);
+        visitor.batch = &batch;
+        while (batch.games.size() < kBatchGames && !cancelled(token)) {
             if (!parser.readGame(visitor)) break;
-            scratch.bytesRead = parser.bytesRead();
-            scratch.offsetAfter = parser.currentOffset();
-            batch.push_back(std::move(scratch));
+            batch.games.back().bytesRead = parser.bytesRead();
+            batch.games.back().offsetAfter = parser.currentOffset();
         }
-        if (batch.empty()) return std::nullopt;
+        if (batch.games.empty()) return std::nullopt;
         return batch;
     };
-    std::function<std::vector<GameContribution>(Batch&)> transform = [&](Batch& batch) {
-        std::vector<GameContribution> out;
-        out.reserve(batch.size());
-        for (TreeGame& g : batch) {
+    std::function<Contributions(GameBatch&)> transform = [&](GameBatch& batch) {
+        Contributions out;
+        out.games.reserve(batch.games.size());
+        for (const GameBatch::Game& g : batch.games) {
             if (cancelled(token)) break;
-            out.push_back(walkPGNGame(g, maxDepth, includeComments, token));
+            walkPGNGame(batch, g, maxDepth, includeComments, token, out);
         }
         return out;
     };
-    std::function<void(std::vector<GameContribution>&)> consume = [&](std::vector<GameContribution>& batch) {
-        for (const GameContribution& g : batch) {
+    // Batches of 250 games start at a multiple of 1000 games, so a checkpoint falls at a batch's end.
+    std::function<void(Contributions&)> consume = [&](Contributions& batch) {
+        for (const Contributions::Game& g : batch.games) {
             if (cancelled(token)) throw OpeningTreeError::cancelled();
             const int64_t n = ++count;
             if (progress && n % kPGNProgressEvery == 0)
                 progress({g.bytesRead, totalBytes, n, Phase::parsing, std::nullopt});
-            apply(acc, g);
-            if (n % kPGNCheckpointEvery == 0 && checkpointDue()) {
-                OTBCheckpoint c;
-                c.sourceURL = fileURLString(input);
-                c.gameIndex = n;
-                c.totalGames = 0;
-                c.nodes = acc.nodes(false);
-                c.nodeComments = acc.comments();
-                c.maxDepth = maxDepth;
-                c.includeVariations = true;
-                c.includeComments = includeComments;
-                c.fileOffset = g.offsetAfter;
-                stamp(c, identity, std::nullopt);
-                saveCheckpoint(c, sourcePath);
-                if (progress) progress({g.bytesRead, totalBytes, n, Phase::checkpointSaved, n});
-            }
         }
         if (cancelled(token)) throw OpeningTreeError::cancelled();
+        acc.add(batch.totals);
+        if (batch.games.empty() || count % kPGNCheckpointEvery != 0 || !checkpointDue(acc.nodeCount())) return;
+        const Contributions::Game& last = batch.games.back();
+        OTBCheckpoint c;
+        c.sourceURL = fileURLString(input);
+        c.gameIndex = count;
+        c.totalGames = 0;
+        c.nodes = acc.nodes(false);
+        c.nodeComments = acc.comments();
+        c.maxDepth = maxDepth;
+        c.includeVariations = true;
+        c.includeComments = includeComments;
+        c.fileOffset = last.offsetAfter;
+        stamp(c, identity, std::nullopt);
+        saveCheckpoint(c, sourcePath);
+        if (progress) progress({last.bytesRead, totalBytes, count, Phase::checkpointSaved, count});
     };
-    runOrderedPipeline<Batch, std::vector<GameContribution>>(threads(), 4 * threads(), produce, transform, consume);
+    runOrderedPipeline<GameBatch, Contributions>(threads(), 4 * threads(), produce, transform, consume);
     if (cancelled(token)) throw OpeningTreeError::cancelled();
     if (progress) progress({totalBytes, totalBytes, count, Phase::complete, std::nullopt});
     deleteCheckpoint(sourcePath);

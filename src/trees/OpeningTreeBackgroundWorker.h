@@ -108,15 +108,17 @@ public:
 private:
     size_t threads() const;
     MovesCacheService& movesCache() const;
-    // Whether a checkpoint is due now: the first always; later ones once the build has run ten
-    // times as long as the previous save took, so that saving a large tree never dominates a build.
-    bool checkpointDue();
+    // Whether a checkpoint is due now: the first always; a later one once the build has run twenty
+    // times as long as the save is expected to take (the last save's time, grown with the tree),
+    // so that saving a large tree never dominates a build.
+    bool checkpointDue(size_t nodes);
     void saveCheckpoint(const OTBCheckpoint& checkpoint, const std::string& sourcePath);
 
     Options options_;
     QThreadPool executor_;
     int64_t lastSaveEndMs_ = -1;
     int64_t lastSaveDurationMs_ = 0;
+    size_t lastSaveNodes_ = 0;
 };
 
 }  // namespace velmora

@@ -219,6 +219,82 @@ bool fensMatchIgnoringCounters(std::string_view a, std::string_view b) {
 
 }  // namespace treebuild
 
+// ---- totals --------------------------------------------------------------------------------------
+
+void EdgeTotals::count(const GameFacts& game, bool countResult) {
+    plays = saturatingAdd(plays, 1);
+    if (countResult) {
+        switch (game.result) {
+            case GameResult::whiteWins: wins = saturatingAdd(wins, 1); break;
+            case GameResult::blackWins: losses = saturatingAdd(losses, 1); break;
+            case GameResult::draw: draws = saturatingAdd(draws, 1); break;
+            case GameResult::ongoing: break;
+        }
+    }
+    if (game.averageElo) {
+        sumElo = saturatingAdd(sumElo, *game.averageElo);
+        eloCount = saturatingAdd(eloCount, 1);
+    }
+    if (game.year) {
+        firstYear = hasFirstYear ? std::min(firstYear, *game.year) : *game.year;
+        lastYear = hasLastYear ? std::max(lastYear, *game.year) : *game.year;
+        hasFirstYear = hasLastYear = true;
+    }
+}
+
+void EdgeTotals::add(const EdgeTotals& o) {
+    plays = saturatingAdd(plays, o.plays);
+    wins = saturatingAdd(wins, o.wins);
+    draws = saturatingAdd(draws, o.draws);
+    losses = saturatingAdd(losses, o.losses);
+    sumElo = saturatingAdd(sumElo, o.sumElo);
+    eloCount = saturatingAdd(eloCount, o.eloCount);
+    if (o.hasFirstYear) firstYear = hasFirstYear ? std::min(firstYear, o.firstYear) : o.firstYear;
+    if (o.hasLastYear) lastYear = hasLastYear ? std::max(lastYear, o.lastYear) : o.lastYear;
+    hasFirstYear = hasFirstYear || o.hasFirstYear;
+    hasLastYear = hasLastYear || o.hasLastYear;
+}
+
+void BatchTotals::count(const PositionKey& key, uint64_t hash, MoveCode move, std::string_view san, const GameFacts& game,
+                        bool countResult) {
+    if (slots_.empty()) slots_.assign(1024, 0);
+    const uint64_t h = hash ^ (uint64_t(move) * 0x9E3779B97F4A7C15ULL);
+    size_t mask = slots_.size() - 1, s = size_t(h) & mask;
+    while (const uint32_t slot = slots_[s]) {
+        Edge& e = edges_[slot - 1];
+        if (e.hash == hash && e.move == move && e.key == key) {
+            if (e.san.empty() && !san.empty()) e.san = san;
+            e.totals.count(game, countResult);
+            return;
+        }
+        s = (s + 1) & mask;
+    }
+    edges_.push_back(Edge{key, hash, move, std::string(san), {}});
+    edges_.back().totals.count(game, countResult);
+    slots_[s] = uint32_t(edges_.size());
+    if (edges_.size() * 10 > slots_.size() * 7) {
+        std::vector<uint32_t> bigger(slots_.size() * 2, 0);
+        mask = bigger.size() - 1;
+        for (uint32_t i = 0; i < edges_.size(); ++i) {
+            size_t t = size_t(edges_[i].hash ^ (uint64_t(edges_[i].move) * 0x9E3779B97F4A7C15ULL)) & mask;
+            while (bigger[t]) t = (t + 1) & mask;
+            bigger[t] = i + 1;
+        }
+        slots_ = std::move(bigger);
+    }
+}
+
+void BatchTotals::comment(const PositionKey& key, uint64_t hash, std::string_view text) {
+    for (uint32_t i : commentsByHash_[hash])
+        if (comments_[i].key == key) {
+            comments_[i].text.push_back('\n');
+            comments_[i].text.append(text);
+            return;
+        }
+    commentsByHash_[hash].push_back(uint32_t(comments_.size()));
+    comments_.push_back(Comment{key, hash, std::string(text)});
+}
+
 // ---- accumulator ---------------------------------------------------------------------------------
 
 TreeAccumulator::TreeAccumulator() : slots_(1024, 0) {}
@@ -233,66 +309,77 @@ uint32_t TreeAccumulator::intern(std::string_view text) {
 }
 
 void TreeAccumulator::grow() {
-    std::vector<uint32_t> bigger(slots_.size() * 2, 0);
+    std::vector<uint64_t> bigger(slots_.size() * 2, 0);
     const size_t mask = bigger.size() - 1;
-    for (uint32_t i = 0; i < keys_.size(); ++i) {
-        size_t s = size_t(hashes_[i]) & mask;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const uint64_t slot = slots_[i];
+        if (!slot) continue;
+        const Node& n = nodes_[uint32_t(slot) - 1];
+        size_t s = size_t(n.key.hash()) & mask;
         while (bigger[s]) s = (s + 1) & mask;
-        bigger[s] = i + 1;
+        bigger[s] = slot;
     }
     slots_ = std::move(bigger);
 }
 
-uint32_t TreeAccumulator::node(const PositionKey& key) {
-    const uint64_t h = key.hash();
-    size_t mask = slots_.size() - 1;
+uint32_t TreeAccumulator::node(const PositionKey& key, uint64_t h) {
+    const size_t mask = slots_.size() - 1;
+    const uint64_t high = h >> 32;
     size_t s = size_t(h) & mask;
-    while (const uint32_t slot = slots_[s]) {
-        if (hashes_[slot - 1] == h && keys_[slot - 1] == key) return slot - 1;
+    while (const uint64_t slot = slots_[s]) {
+        if ((slot >> 32) == high && nodes_[uint32_t(slot) - 1].key == key) return uint32_t(slot) - 1;
         s = (s + 1) & mask;
     }
-    const uint32_t index = uint32_t(keys_.size());
-    keys_.push_back(key);
-    hashes_.push_back(h);
-    lastEdge_.push_back(0);
-    slots_[s] = index + 1;
-    if (keys_.size() * 10 > slots_.size() * 7) grow();
+    const uint32_t index = uint32_t(nodes_.size());
+    Node& n = nodes_.emplace_back();
+    n.key = key;
+    n.hashHigh = uint32_t(high);
+    slots_[s] = (high << 32) | (index + 1);
+    if (nodes_.size() * 10 > slots_.size() * 7) grow();
     return index;
 }
 
 TreeAccumulator::Edge& TreeAccumulator::edgeFor(uint32_t node, MoveCode move, std::string_view san) {
-    for (uint32_t e = lastEdge_[node]; e; e = edges_[e - 1].next)
+    uint32_t& last = nodes_[node].lastEdge;
+    for (uint32_t e = last; e; e = edges_[e - 1].next)
         if (edges_[e - 1].move == move) return edges_[e - 1];
     Edge edge;
-    edge.next = lastEdge_[node];
+    edge.next = last;
     edge.move = move;
     edge.san = intern(san);
     edges_.push_back(edge);
-    lastEdge_[node] = uint32_t(edges_.size());
+    last = uint32_t(edges_.size());
     return edges_.back();
 }
 
 void TreeAccumulator::count(uint32_t node, MoveCode move, std::string_view san, const GameFacts& game, bool countResult) {
     Edge& e = edgeFor(node, move, san);
     if (texts_[e.san].empty() && !san.empty()) e.san = intern(san);
-    e.plays = saturatingAdd(e.plays, 1);
-    if (countResult) {
-        switch (game.result) {
-            case GameResult::whiteWins: e.wins = saturatingAdd(e.wins, 1); break;
-            case GameResult::blackWins: e.losses = saturatingAdd(e.losses, 1); break;
-            case GameResult::draw: e.draws = saturatingAdd(e.draws, 1); break;
-            case GameResult::ongoing: break;
-        }
+    e.totals.count(game, countResult);
+}
+
+void TreeAccumulator::add(const BatchTotals& batch) {
+    // Memory is asked for ahead of each edge's turn in three steps: the table line, then the
+    // position's line (its index read from the table line), then its newest edge.
+    constexpr size_t kSlotAhead = 24, kNodeAhead = 16, kEdgeAhead = 8;
+    const auto& edges = batch.edges_;
+    const size_t mask = slots_.size() - 1;
+    auto slotFor = [&](size_t i) -> uint64_t { return slots_[size_t(edges[i].hash) & mask]; };
+    for (size_t i = 0; i < edges.size(); ++i) {
+        if (i + kSlotAhead < edges.size()) __builtin_prefetch(&slots_[size_t(edges[i + kSlotAhead].hash) & mask]);
+        if (i + kNodeAhead < edges.size())
+            if (const uint64_t slot = slotFor(i + kNodeAhead); slot && uint32_t(slot) - 1 < nodes_.size())
+                __builtin_prefetch(&nodes_[uint32_t(slot) - 1]);
+        if (i + kEdgeAhead < edges.size())
+            if (const uint64_t slot = slotFor(i + kEdgeAhead); slot && uint32_t(slot) - 1 < nodes_.size())
+                if (const uint32_t edge = nodes_[uint32_t(slot) - 1].lastEdge; edge && edge - 1 < edges_.size())
+                    __builtin_prefetch(&edges_[edge - 1]);
+        const BatchTotals::Edge& b = edges[i];
+        Edge& e = edgeFor(node(b.key, b.hash), b.move, b.san);
+        if (texts_[e.san].empty() && !b.san.empty()) e.san = intern(b.san);
+        e.totals.add(b.totals);
     }
-    if (game.averageElo) {
-        e.sumElo = saturatingAdd(e.sumElo, *game.averageElo);
-        e.eloCount = saturatingAdd(e.eloCount, 1);
-    }
-    if (game.year) {
-        e.firstYear = e.hasFirstYear ? std::min(e.firstYear, *game.year) : *game.year;
-        e.lastYear = e.hasLastYear ? std::max(e.lastYear, *game.year) : *game.year;
-        e.hasFirstYear = e.hasLastYear = 1;
-    }
+    for (const BatchTotals::Comment& c : batch.comments_) addComment(node(c.key, c.hash), c.text);
 }
 
 void TreeAccumulator::addComment(uint32_t node, std::string_view text) {
@@ -310,7 +397,7 @@ bool TreeAccumulator::restore(const std::vector<OTBNodeModel>& nodes) {
             return false;
         }
         const uint32_t index = node(board->key());
-        lastEdge_[index] = 0;  // a later node with the same position replaces the earlier one
+        nodes_[index].lastEdge = 0;  // a later node with the same position replaces the earlier one
         for (const OTBMoveModel& m : n.moves) {
             const auto code = parseUciText(m.uci);
             if (!code) {
@@ -320,16 +407,9 @@ bool TreeAccumulator::restore(const std::vector<OTBNodeModel>& nodes) {
             const EdgeAgg a = treebuild::edgeFromMove(m);
             Edge& e = edgeFor(index, *code, a.san);
             e.san = intern(a.san);
-            e.plays = a.plays;
-            e.wins = a.wins;
-            e.draws = a.draws;
-            e.losses = a.losses;
-            e.sumElo = a.sumElo;
-            e.eloCount = a.eloCount;
-            e.hasFirstYear = a.firstYear.has_value();
-            e.firstYear = a.firstYear.value_or(0);
-            e.hasLastYear = a.lastYear.has_value();
-            e.lastYear = a.lastYear.value_or(0);
+            EdgeTotals& t = e.totals;
+            t = EdgeTotals{a.plays, a.wins, a.draws, a.losses, a.sumElo, a.eloCount, a.firstYear.value_or(0),
+                           a.lastYear.value_or(0), a.firstYear.has_value(), a.lastYear.has_value()};
         }
         if (n.comment) comments_[index] = *n.comment;
     }
@@ -340,42 +420,54 @@ OTBMoveModel TreeAccumulator::moveModel(const Edge& e, bool sanOrUci) const {
     OTBMoveModel m;
     m.uci = uciText(e.move);
     m.san = texts_[e.san].empty() && sanOrUci ? m.uci : texts_[e.san];
-    m.wins = e.wins;
-    m.draws = e.draws;
-    m.losses = e.losses;
-    m.plays = e.plays;
-    if (e.eloCount > 0) m.averageElo = e.sumElo / e.eloCount;
-    if (e.hasFirstYear) m.firstYear = e.firstYear;
-    if (e.hasLastYear) m.lastYear = e.lastYear;
+    const EdgeTotals& t = e.totals;
+    m.wins = t.wins;
+    m.draws = t.draws;
+    m.losses = t.losses;
+    m.plays = t.plays;
+    if (t.eloCount > 0) m.averageElo = t.sumElo / t.eloCount;
+    if (t.hasFirstYear) m.firstYear = t.firstYear;
+    if (t.hasLastYear) m.lastYear = t.lastYear;
     return m;
 }
 
-std::vector<OTBNodeModel> TreeAccumulator::nodes(bool sanOrUci) const {
-    std::vector<std::string> fens(keys_.size());
-    parallelSlices(keys_.size(), [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) fens[i] = keys_[i].fen();
-    });
+namespace {
+// Nodes sorted by their FEN texts, built on every core.
+std::vector<OTBNodeModel> sortedNodes(std::vector<OTBNodeModel> nodes) {
+    std::vector<std::string> fens(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) fens[i] = std::move(nodes[i].fen);
     const std::vector<uint32_t> order = sortedByText(fens);
-    std::vector<OTBNodeModel> out(keys_.size());
+    std::vector<OTBNodeModel> out(nodes.size());
     parallelSlices(order.size(), [&](size_t begin, size_t end) {
-        std::vector<const Edge*> list;
         for (size_t i = begin; i < end; ++i) {
-            const uint32_t index = order[i];
-            OTBNodeModel& n = out[i];
-            n.fen = std::move(fens[index]);
+            out[i] = std::move(nodes[order[i]]);
+            out[i].fen = std::move(fens[order[i]]);
+        }
+    });
+    return out;
+}
+}  // namespace
+
+std::vector<OTBNodeModel> TreeAccumulator::nodes(bool sanOrUci) const {
+    std::vector<OTBNodeModel> out(nodes_.size());
+    parallelSlices(nodes_.size(), [&](size_t begin, size_t end) {
+        std::vector<const Edge*> list;
+        for (size_t index = begin; index < end; ++index) {
+            OTBNodeModel& n = out[index];
+            n.fen = nodes_[index].key.fen();
             list.clear();
-            for (uint32_t e = lastEdge_[index]; e; e = edges_[e - 1].next) list.push_back(&edges_[e - 1]);
+            for (uint32_t e = nodes_[index].lastEdge; e; e = edges_[e - 1].next) list.push_back(&edges_[e - 1]);
             n.moves.reserve(list.size());
             for (auto it = list.rbegin(); it != list.rend(); ++it) n.moves.push_back(moveModel(**it, sanOrUci));
             if (const auto c = comments_.find(index); c != comments_.end()) n.comment = c->second;
         }
     });
-    return out;
+    return sortedNodes(std::move(out));
 }
 
 NodeComments TreeAccumulator::comments() const {
     NodeComments out;
-    for (const auto& [index, text] : comments_) out[keys_[index].fen()] = text;
+    for (const auto& [index, text] : comments_) out[nodes_[index].key.fen()] = text;
     return out;
 }
 
@@ -390,21 +482,22 @@ OTBFileModel TreeAccumulator::model(std::optional<int64_t> maxDepth) const {
 
 NodeEdges TreeAccumulator::edgeTables() const {
     NodeEdges out;
-    for (uint32_t i = 0; i < keys_.size(); ++i) {
-        if (!lastEdge_[i]) continue;
-        auto& moves = out[keys_[i].fen()];
-        for (uint32_t e = lastEdge_[i]; e; e = edges_[e - 1].next) {
+    for (uint32_t i = 0; i < nodes_.size(); ++i) {
+        if (!nodes_[i].lastEdge) continue;
+        auto& moves = out[nodes_[i].key.fen()];
+        for (uint32_t e = nodes_[i].lastEdge; e; e = edges_[e - 1].next) {
             const Edge& edge = edges_[e - 1];
+            const EdgeTotals& t = edge.totals;
             EdgeAgg a;
             a.san = texts_[edge.san];
-            a.plays = edge.plays;
-            a.wins = edge.wins;
-            a.draws = edge.draws;
-            a.losses = edge.losses;
-            a.sumElo = edge.sumElo;
-            a.eloCount = edge.eloCount;
-            if (edge.hasFirstYear) a.firstYear = edge.firstYear;
-            if (edge.hasLastYear) a.lastYear = edge.lastYear;
+            a.plays = t.plays;
+            a.wins = t.wins;
+            a.draws = t.draws;
+            a.losses = t.losses;
+            a.sumElo = t.sumElo;
+            a.eloCount = t.eloCount;
+            if (t.hasFirstYear) a.firstYear = t.firstYear;
+            if (t.hasLastYear) a.lastYear = t.lastYear;
             moves[uciText(edge.move)] = a;
         }
     }

@@ -6,7 +6,9 @@
 // `TreeAccumulator` is the builds' working form of the same tables: positions keyed by their packed
 // full FEN, moves by code, texts interned; it turns into the same model as the plain tables.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,20 +69,67 @@ bool fensMatchIgnoringCounters(std::string_view a, std::string_view b);
 
 }  // namespace treebuild
 
+// The running totals of one move from one position.
+struct EdgeTotals {
+    int64_t plays = 0, wins = 0, draws = 0, losses = 0, sumElo = 0, eloCount = 0;
+    int64_t firstYear = 0, lastYear = 0;
+    bool hasFirstYear = false, hasLastYear = false;
+
+    // One more game that played the move; its result only when `countResult` (main lines).
+    void count(const GameFacts& game, bool countResult);
+    void add(const EdgeTotals& other);
+};
+
+class TreeAccumulator;
+
+// The totals of a batch of games, gathered on the threads that replay them and added to the
+// builds' tables in one go: every position and move once, texts in first-seen order.
+class BatchTotals {
+public:
+    void count(const PositionKey& key, uint64_t hash, MoveCode move, std::string_view san, const GameFacts& game,
+               bool countResult);
+    // Comments of one position join in the order they come, a line break between two.
+    void comment(const PositionKey& key, uint64_t hash, std::string_view text);
+    size_t edgeCount() const { return edges_.size(); }
+
+private:
+    friend class TreeAccumulator;
+    struct Edge {
+        PositionKey key;
+        uint64_t hash;
+        MoveCode move;
+        std::string san;  // of the first game that played it
+        EdgeTotals totals;
+    };
+    struct Comment {
+        PositionKey key;
+        uint64_t hash;
+        std::string text;
+    };
+    std::vector<Edge> edges_;
+    std::vector<uint32_t> slots_;  // edge index + 1, open addressing
+    std::vector<Comment> comments_;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> commentsByHash_;
+};
+
 class TreeAccumulator {
 public:
     TreeAccumulator();
 
-    uint32_t node(const PositionKey& key);
+    uint32_t node(const PositionKey& key) { return node(key, key.hash()); }
+    // The same with the key's hash worked out beforehand (by the threads that replay the games).
+    uint32_t node(const PositionKey& key, uint64_t hash);
     void count(uint32_t node, MoveCode move, std::string_view san, const GameFacts& game, bool countResult);
     // Appends with a line break when the position has a comment already.
     void addComment(uint32_t node, std::string_view text);
+    // Adds a batch's totals, asking for the memory of later edges ahead of their turn.
+    void add(const BatchTotals& batch);
 
     // Replaces the tables with checkpoint nodes; false (tables left empty) when a node's FEN is not
     // a full FEN this board writes back the same.
     bool restore(const std::vector<OTBNodeModel>& nodes);
 
-    size_t nodeCount() const { return keys_.size(); }
+    size_t nodeCount() const { return nodes_.size(); }
     size_t edgeCount() const { return edges_.size(); }
     // Nodes sorted by FEN text; `sanOrUci` puts the move text where the SAN is empty.
     std::vector<OTBNodeModel> nodes(bool sanOrUci) const;
@@ -93,11 +142,8 @@ private:
     struct Edge {
         uint32_t next = 0;  // index + 1 of the node's previous edge, 0 for none
         MoveCode move = 0;
-        uint8_t hasFirstYear = 0;
-        uint8_t hasLastYear = 0;
         uint32_t san = 0;
-        int64_t plays = 0, wins = 0, draws = 0, losses = 0, sumElo = 0, eloCount = 0;
-        int64_t firstYear = 0, lastYear = 0;
+        EdgeTotals totals;
     };
 
     uint32_t intern(std::string_view text);
@@ -105,10 +151,14 @@ private:
     Edge& edgeFor(uint32_t node, MoveCode move, std::string_view san);
     OTBMoveModel moveModel(const Edge& e, bool sanOrUci) const;
 
-    std::vector<PositionKey> keys_;
-    std::vector<uint64_t> hashes_;
-    std::vector<uint32_t> lastEdge_;  // index + 1 of the newest edge of each node
-    std::vector<uint32_t> slots_;     // node index + 1, open addressing
+    // One cache line per position: its key and its newest edge.
+    struct alignas(64) Node {
+        PositionKey key;
+        uint32_t lastEdge = 0;  // index + 1 of the newest edge, 0 for none
+        uint32_t hashHigh = 0;
+    };
+    std::vector<Node> nodes_;
+    std::vector<uint64_t> slots_;  // high half of the hash, node index + 1; open addressing
     std::vector<Edge> edges_;
     std::vector<std::string> texts_;
     std::unordered_map<std::string, uint32_t> textIds_;

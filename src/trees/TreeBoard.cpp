@@ -265,8 +265,9 @@ std::optional<fast::Move> TreeBoard::resolveCode(MoveCode code) const {
 std::optional<fast::Move> TreeBoard::resolveMove(const ChessMove& move) const {
     if (!move.from.isOnBoard() || !move.to.isOnBoard()) return std::nullopt;
     const int from = move.from.rank * 8 + move.from.file, to = move.to.rank * 8 + move.to.file;
-    const std::optional<PieceType> wanted =
-        move.specialType && move.specialType->isPromotion() ? std::optional(move.specialType->promotionPiece) : std::nullopt;
+    // A pawn reaching the last rank without a promotion piece becomes a queen, as boards play it.
+    const PieceType wanted =
+        move.specialType && move.specialType->isPromotion() ? move.specialType->promotionPiece : PieceType::queen;
     fast::MoveList list;
     fast::generateLegal(position_, list);
     std::optional<fast::Move> plain;
@@ -275,7 +276,7 @@ std::optional<fast::Move> TreeBoard::resolveMove(const ChessMove& move) const {
         if (fast::moveFrom(m) != from || fast::moveTo(m) != to) continue;
         const auto promotion = promotionOf(m);
         if (!promotion) return m;  // a promotion piece on a move that promotes nothing is ignored
-        if (promotion == wanted.value_or(PieceType::queen)) plain = m;
+        if (*promotion == wanted) plain = m;
     }
     return plain;
 }

@@ -342,7 +342,9 @@ TEST(UciToMove, Conversions) {
         const ChessBoard board(r.fen);
         const auto m = OpeningTreeService::uciToMove(r.uci, board);
         EXPECT_EQ(m ? m->notation : std::string(), r.notation) << r.fen << " " << r.uci;
-        if (m) EXPECT_EQ(m->fen, board.toFEN());
+        if (m) {
+            EXPECT_EQ(m->fen, board.toFEN());
+        }
     }
 }
 
