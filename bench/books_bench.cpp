@@ -197,7 +197,7 @@ void BM_TreeFileWrite(benchmark::State& state) {
     state.counters["file_MB"] = bytes / 1e6;
     std::filesystem::remove(out);
 }
-BENCHMARK(BM_TreeFileWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeFileWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TreeBookMoves(benchmark::State& state) {
     OpeningTreeOTBBook book(sampleTree());

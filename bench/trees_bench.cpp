@@ -135,8 +135,8 @@ void databaseBuild(benchmark::State& state, bool warm) {
 }
 void BM_DatabaseBuildCold(benchmark::State& state) { databaseBuild(state, false); }
 void BM_DatabaseBuildWarm(benchmark::State& state) { databaseBuild(state, true); }
-BENCHMARK(BM_DatabaseBuildCold)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DatabaseBuildWarm)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatabaseBuildCold)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DatabaseBuildWarm)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MovesCacheFill(benchmark::State& state) {
     const auto& games = sampleGames();
@@ -149,7 +149,7 @@ void BM_MovesCacheFill(benchmark::State& state) {
     }
     state.counters["games/s"] = benchmark::Counter(double(games.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MovesCacheFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovesCacheFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -328,10 +328,16 @@ void OpeningTreeBackgroundWorker::deleteCheckpoint(const std::string& sourcePath
     std::filesystem::remove(getCheckpointURL(sourcePath), ec);
 }
 
+void OpeningTreeBackgroundWorker::startCheckpointClock() {
+    lastSaveEndMs_ = Clock::instance().monotonicMs();
+    lastSaveDurationMs_ = 0;
+    lastSaveNodes_ = 0;
+}
+
 bool OpeningTreeBackgroundWorker::checkpointDue(size_t nodes) {
-    if (lastSaveEndMs_ < 0) return true;
+    constexpr double kMinimumIntervalMs = 1000;
     const double expected = double(lastSaveDurationMs_) * double(nodes) / double(std::max<size_t>(lastSaveNodes_, 1));
-    return double(Clock::instance().monotonicMs() - lastSaveEndMs_) >= 20 * expected;
+    return double(Clock::instance().monotonicMs() - lastSaveEndMs_) >= std::max(kMinimumIntervalMs, 20 * expected);
 }
 
 void OpeningTreeBackgroundWorker::saveCheckpoint(const OTBCheckpoint& checkpoint, const std::string& sourcePath) {
@@ -385,6 +391,7 @@ OTBFileModel OpeningTreeBackgroundWorker::runDatabaseBuild(const ChessPosition& 
     }
 
     MovesCacheService& cache = movesCache();
+    startCheckpointClock();
     auto contribute = [&](const ChessGame& game, Contributions& batch) {
         batch.games.emplace_back();
         if (filteredGameIds && !filteredGameIds->count(OpeningDatabaseFilterBridge::filterId(game))) return;
@@ -621,6 +628,7 @@ OTBFileModel OpeningTreeBackgroundWorker::runPGNConversion(const std::filesystem
         }
         return out;
     };
+    startCheckpointClock();
     // Batches of 250 games start at a multiple of 1000 games, so a checkpoint falls at a batch's end.
     std::function<void(Contributions&)> consume = [&](Contributions& batch) {
         for (const Contributions::Game& g : batch.games) {

@@ -108,15 +108,16 @@ public:
 private:
     size_t threads() const;
     MovesCacheService& movesCache() const;
-    // Whether a checkpoint is due now: the first always; a later one once the build has run twenty
-    // times as long as the save is expected to take (the last save's time, grown with the tree),
-    // so that saving a large tree never dominates a build.
+    // Whether a checkpoint is due now: at least a second after the build's start or the last save,
+    // and twenty times as long as the save is expected to take (the last save's time, grown with
+    // the tree), so that saving a large tree never dominates a build and quick builds save none.
+    void startCheckpointClock();
     bool checkpointDue(size_t nodes);
     void saveCheckpoint(const OTBCheckpoint& checkpoint, const std::string& sourcePath);
 
     Options options_;
     QThreadPool executor_;
-    int64_t lastSaveEndMs_ = -1;
+    int64_t lastSaveEndMs_ = 0;
     int64_t lastSaveDurationMs_ = 0;
     size_t lastSaveNodes_ = 0;
 };

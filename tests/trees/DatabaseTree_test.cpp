@@ -49,13 +49,14 @@ protected:
                        std::shared_ptr<OpeningTreeCancelToken> token = nullptr,
                        const ChessPosition& root = ChessPosition(std::string_view(kStart))) {
         return await(worker.buildOTBTree(root, db, filter, depth, token,
-                                         [reports](int64_t n, int64_t total) {
+                                         [this, reports](int64_t n, int64_t total) {
                                              if (reports) reports->emplace_back(n, total);
+                                             clock.advance(std::chrono::seconds(1));
                                          },
                                          false, false));
     }
 
-    ManualClock clock;
+    ManualClock clock;  // moved on by every report: checkpoints fall due at every interval
     Scratch scratch;
     OpeningTreeBackgroundWorker worker;
 };
@@ -192,6 +193,7 @@ TEST_F(MastersTree, ResumedBuildEqualsAnUnbrokenOne) {
     const auto unbroken = edges(build(db, 12));
     auto token = std::make_shared<OpeningTreeCancelToken>();
     auto cancelAt5000 = [&](int64_t n, int64_t) {
+        clock.advance(std::chrono::seconds(1));
         if (n == 5000) token->cancel();
     };
     EXPECT_THROW(await(worker.buildOTBTree(ChessPosition(std::string_view(kStart)), db, std::nullopt, 12, token, cancelAt5000,

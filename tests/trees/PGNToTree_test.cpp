@@ -29,15 +29,19 @@ protected:
     OTBFileModel convert(const std::string& file, int64_t depth, bool comments = false, bool resume = true,
                          std::vector<OpeningTreePGNConversionProgress>* reports = nullptr,
                          std::shared_ptr<OpeningTreeCancelToken> token = nullptr) {
-        return await(worker.convertPGNToOTB(file, depth, comments, token, resume, [reports](const auto& p) {
+        return await(worker.convertPGNToOTB(file, depth, comments, token, resume, [this, reports](const auto& p) {
             if (reports) reports->push_back(p);
+            tick();
         }));
     }
     OTBFileModel convertText(const std::string& text, int64_t depth, bool comments = false) {
         return convert(scratch.write("games.pgn", text), depth, comments);
     }
 
-    ManualClock clock;  // checkpoints are due at every interval
+    // Every report moves the clock on by a second, so checkpoints fall due at every interval.
+    void tick() { clock.advance(std::chrono::seconds(1)); }
+
+    ManualClock clock;
     Scratch scratch;
     OpeningTreeBackgroundWorker worker;
 };
@@ -165,6 +169,7 @@ TEST_F(PGNToTree, ResumedConversionEqualsAnUnbrokenOne) {
     std::vector<OpeningTreePGNConversionProgress> reports;
     auto cancelAfterFirstCheckpoint = [&](const OpeningTreePGNConversionProgress& p) {
         reports.push_back(p);
+        tick();
         if (p.phase == Phase::checkpointSaved) token->cancel();
     };
     try {
@@ -206,6 +211,7 @@ TEST_F(PGNToTree, ChangedSourceOrBadOffsetStartsAgain) {
         auto token = std::make_shared<OpeningTreeCancelToken>();
         EXPECT_THROW(await(worker.convertPGNToOTB(file, 6, false, token, true,
                                                   [&](const auto& p) {
+                                                      tick();
                                                       if (p.phase == Phase::checkpointSaved) token->cancel();
                                                   })),
                      OpeningTreeError);
