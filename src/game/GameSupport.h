@@ -1,5 +1,8 @@
 #pragma once
 // Small helpers shared by the game model's source files.
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -7,6 +10,7 @@
 
 #include "chess/ChessBoard.h"
 #include "chess/ChessGame.h"
+#include "annotations/Annotations.h"
 #include "chess/ChessPosition.h"
 
 namespace velmora::gamesupport {
@@ -23,6 +27,32 @@ inline std::string_view trimmedFEN(std::string_view fen) {
     while (!fen.empty() && blank(fen.front())) fen.remove_prefix(1);
     while (!fen.empty() && blank(fen.back())) fen.remove_suffix(1);
     return fen;
+}
+
+// A copy of the game with an edited text; the ply count must be read again from it.
+inline ChessGame rebuiltGame(const ChessGame& game, std::string pgn) {
+    ChessGame out = game;
+    out.pgn = std::move(pgn);
+    out.cachedPlyCount.reset();
+    return out;
+}
+
+// Runs the function on the application's thread (work done in the background hands its result
+// back this way); the function checks for itself that its model still lives.
+template <class F>
+void postToModelThread(F f) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+}
+
+// Icons on one square are shown and written in this order of kinds.
+inline int iconKindOrder(SquareIconAnnotation::Kind kind) {
+    switch (kind) {
+        case SquareIconAnnotation::Kind::key: return 0;
+        case SquareIconAnnotation::Kind::numbers: return 1;
+        case SquareIconAnnotation::Kind::letters: return 2;
+        case SquareIconAnnotation::Kind::circle: return 3;
+    }
+    return 4;
 }
 
 // The game's text with exactly these mainline moves: the common prefix with its comments and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "game/GameSupport.h"
 #include "game/GameViewModel.h"
 
 namespace velmora {
@@ -31,16 +32,6 @@ char iconKindLetter(SquareIconAnnotation::Kind kind) {
         case SquareIconAnnotation::Kind::numbers: return 'N';
     }
     return '?';
-}
-
-int iconKindOrder(SquareIconAnnotation::Kind kind) {
-    switch (kind) {
-        case SquareIconAnnotation::Kind::key: return 0;
-        case SquareIconAnnotation::Kind::numbers: return 1;
-        case SquareIconAnnotation::Kind::letters: return 2;
-        case SquareIconAnnotation::Kind::circle: return 3;
-    }
-    return 4;
 }
 
 // File-browser order: letter case ignored, runs of digits compared by value.
@@ -112,7 +103,7 @@ void GameViewModel::updateCurrentAnnotations() {
     std::stable_sort(icons.begin(), icons.end(), [](const SquareIconAnnotation& a, const SquareIconAnnotation& b) {
         const std::string sa = annotationSquareNotation(a.square), sb = annotationSquareNotation(b.square);
         if (sa != sb) return sa < sb;
-        return iconKindOrder(a.kind) < iconKindOrder(b.kind);
+        return gamesupport::iconKindOrder(a.kind) < gamesupport::iconKindOrder(b.kind);
     });
 
     // Corresponding squares: only on the mainline, only labelled, owned squares that exist.

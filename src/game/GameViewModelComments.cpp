@@ -7,6 +7,7 @@
 #include "annotations/GText.h"
 #include "annotations/PGNCommentEditor.h"
 #include "game/GameComments.h"
+#include "game/GameSupport.h"
 #include "game/GameViewModel.h"
 #include "pgn/PGNPlayback.h"
 #include "platform/Log.h"
@@ -91,13 +92,6 @@ std::map<std::string, std::vector<std::string>> moveScopedSegmentsByPrefix(std::
 }  // namespace gamecomments
 
 namespace {
-
-ChessGame rebuilt(const ChessGame& game, std::string pgn) {
-    ChessGame out = game;
-    out.pgn = std::move(pgn);
-    out.cachedPlyCount.reset();
-    return out;
-}
 
 std::string stripPrefixedCommentsAtMoveBoundary(const std::string& pgn, std::string_view prefix, int ply) {
     if (ply <= 0) return pgn;
@@ -211,7 +205,7 @@ void GameViewModel::setComment(int ply, const std::string& textIn, bool replaceE
     VLOG_DEBUGF(Log::Category::ViewModel, "[COMMENT DEBUG] Original PGN: {}", game->pgn);
     VLOG_DEBUGF(Log::Category::ViewModel, "[COMMENT DEBUG] New PGN: {}", pgn);
     VLOG_DEBUGF(Log::Category::ViewModel, "[COMMENT DEBUG] Comment text: {}", textIn);
-    applyUpdatedGameForCurrentMode(rebuilt(*game, std::move(pgn)));
+    applyUpdatedGameForCurrentMode(gamesupport::rebuiltGame(*game, std::move(pgn)));
     VLOG_DEBUGF(Log::Category::ViewModel, "[COMMENT DEBUG] Updated {} with comment. BoardDisplayMode: {}",
                 mode == BoardDisplayMode::scratch ? "scratchGame" : "activeGame", modeName(state->boardDisplayMode()));
 }
@@ -231,25 +225,25 @@ void GameViewModel::setPrecedingComment(int ply, const std::string& textIn, bool
                 pgn = repeatUntilStable(pgn, [&](const std::string& s) {
                     return Editor::removePrecedingCommentsWithPrefix(s, ply, tag);
                 });
-        if (pgn != game->pgn) applyUpdatedGameForCurrentMode(rebuilt(*game, std::move(pgn)));
+        if (pgn != game->pgn) applyUpdatedGameForCurrentMode(gamesupport::rebuiltGame(*game, std::move(pgn)));
         return;
     }
     const std::optional<ChessGame> game = plainRuleGame();
     if (!game) return;
-    applyUpdatedGameForCurrentMode(rebuilt(*game, Editor::insertPrecedingComment(game->pgn, ply, textIn, replaceExisting)));
+    applyUpdatedGameForCurrentMode(gamesupport::rebuiltGame(*game, Editor::insertPrecedingComment(game->pgn, ply, textIn, replaceExisting)));
 }
 
 void GameViewModel::setIntroComment(const std::string& textIn, bool replaceExisting) {
     const std::optional<ChessGame> game = plainRuleGame();
     if (!game) return;
-    applyUpdatedGameForCurrentMode(rebuilt(*game, Editor::insertIntroComment(game->pgn, textIn, replaceExisting)));
+    applyUpdatedGameForCurrentMode(gamesupport::rebuiltGame(*game, Editor::insertIntroComment(game->pgn, textIn, replaceExisting)));
 }
 
 void GameViewModel::removeIntroComment() {
     const std::optional<ChessGame> game = plainRuleGame();
     if (!game) return;
     std::string pgn = Editor::removeIntroComment(game->pgn);
-    if (pgn != game->pgn) applyUpdatedGameForCurrentMode(rebuilt(*game, std::move(pgn)));
+    if (pgn != game->pgn) applyUpdatedGameForCurrentMode(gamesupport::rebuiltGame(*game, std::move(pgn)));
 }
 
 void GameViewModel::removeTrailingComment(int ply) {
@@ -260,13 +254,13 @@ void GameViewModel::removeTrailingComment(int ply) {
     pgn = removeMirroredBoundaryPreCommentIfNeeded(pgn, ply, old);
     pgn = stripPrefixedCommentsAtMoveBoundary(pgn, "[%repertoire]", ply);
     pgn = stripPrefixedCommentsAtMoveBoundary(pgn, "[%aiNarration]", ply);
-    applyUpdatedGameForCurrentMode(rebuilt(*game, std::move(pgn)));
+    applyUpdatedGameForCurrentMode(gamesupport::rebuiltGame(*game, std::move(pgn)));
 }
 
 void GameViewModel::removePrecedingComment(int ply) {
     const std::optional<ChessGame> game = plainRuleGame();
     if (!game) return;
-    applyUpdatedGameForCurrentMode(rebuilt(*game, Editor::removePrecedingComment(game->pgn, ply)));
+    applyUpdatedGameForCurrentMode(gamesupport::rebuiltGame(*game, Editor::removePrecedingComment(game->pgn, ply)));
 }
 
 // ----- variation comments -----
@@ -287,7 +281,7 @@ void setCommentInLine(GameViewModel& vm, int ply, const std::optional<Uuid>& lin
         pgn = Editor::insertCommentInVariation(game->pgn, *path, offset, textIn, preceding, replaceExisting);
     else
         pgn = Editor::insertCommentInVariation(game->pgn, first, firstSAN, offset, textIn, preceding, replaceExisting);
-    vm.applyUpdatedGameForCurrentMode(rebuilt(*game, std::move(pgn)));
+    vm.applyUpdatedGameForCurrentMode(gamesupport::rebuiltGame(*game, std::move(pgn)));
 }
 
 }  // namespace
@@ -318,7 +312,7 @@ void setGeneratedComment(GameViewModel& vm, int ply, const std::string& textIn, 
         pgn = repeatUntilStable(pgn, [&](const std::string& s) { return Editor::removePrecedingCommentsWithPrefix(s, ply + 1, tag); });
     }
     pgn = Editor::insertComment(pgn, ply, trimmed, false);
-    vm.applyUpdatedGameForCurrentMode(rebuilt(*g, std::move(pgn)));
+    vm.applyUpdatedGameForCurrentMode(gamesupport::rebuiltGame(*g, std::move(pgn)));
 }
 
 }  // namespace
@@ -357,7 +351,7 @@ void GameViewModel::removeAnalysisFromComment(int ply) {
     if (!game) return;
     std::string pgn = Editor::removeAnalysisFromPly(game->pgn, ply);
     if (pgn == game->pgn) return;
-    applyUpdatedGameForCurrentMode(rebuilt(*game, pgn));
+    applyUpdatedGameForCurrentMode(gamesupport::rebuiltGame(*game, pgn));
     rebuildOverlaysFrom(pgn);
     VLOG_DEBUGF(Log::Category::ViewModel, "[ANALYSIS] Removed [%analysis] content from ply {}", ply);
 }
@@ -367,7 +361,7 @@ void GameViewModel::removeAnalysisArrowsForCurrentGame() {
     if (!game) return;
     std::string pgn = Editor::removeTaggedAnalysisComments(game->pgn, "[%analysis]");
     if (pgn == game->pgn) return;
-    applyUpdatedGameForCurrentMode(rebuilt(*game, pgn));
+    applyUpdatedGameForCurrentMode(gamesupport::rebuiltGame(*game, pgn));
     rebuildOverlaysFrom(pgn);
     VLOG_DEBUG(Log::Category::ViewModel, "[ANALYSIS CLEANUP] Removed batch analysis comments/arrows for current game");
 }
@@ -383,7 +377,7 @@ void GameViewModel::cleanLegacyAnalysisForCurrentGame() {
     pgn = Editor::removeCommentTokens(pgn, kLegacyTokens);
     pgn = Editor::removeStandaloneDots(pgn);
     if (pgn == game->pgn) return;
-    applyUpdatedGameForCurrentMode(rebuilt(*game, pgn));
+    applyUpdatedGameForCurrentMode(gamesupport::rebuiltGame(*game, pgn));
     rebuildOverlaysFrom(pgn);
     VLOG_DEBUG(Log::Category::ViewModel, "[LEGACY CLEANUP] Cleaned legacy engine artifacts from current game");
 }
@@ -399,7 +393,7 @@ void GameViewModel::removeAIPrefixedCommentsForCurrentGame(const std::string& pr
     }
     pgn = removeIntroComments(prefix, pgn);
     if (pgn == game->pgn) return;
-    applyUpdatedGameForCurrentMode(rebuilt(*game, std::move(pgn)));
+    applyUpdatedGameForCurrentMode(gamesupport::rebuiltGame(*game, std::move(pgn)));
     VLOG_DEBUGF(Log::Category::ViewModel, "[AI CLEANUP] Removed AI {} comments from current game", label);
 }
 

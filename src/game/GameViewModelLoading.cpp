@@ -29,12 +29,6 @@ std::map<int, V> intKeyed(const std::map<K, V>& byPly) {
     return out;
 }
 
-// Runs the function on the application's thread; it checks for itself that the model lives.
-template <class F>
-void postToModelThread(F f) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
-}
-
 void cancel(GameViewModel::CancelFlag& task) {
     if (task) task->store(true);
 }
@@ -235,7 +229,7 @@ void GameViewModel::loadForPlaybackAsync(const ChessGame& game) {
         auto moves = std::make_shared<std::vector<ChessMove>>(PGNPlayback::moves(*pgn));
         if (moves->empty()) *moves = std::move(fallback);
         if (*cancelled) return;
-        postToModelThread([model, id, moves] {
+        gamesupport::postToModelThread([model, id, moves] {
             if (!model || !model->isCurrentGame(id)) return;
             model->playbackMoves_ = *moves;
             model->setIsPlaybackLoading(false);
@@ -243,7 +237,7 @@ void GameViewModel::loadForPlaybackAsync(const ChessGame& game) {
         });
         auto marks = std::make_shared<PGNArrowParser::Result>(PGNArrowParser::parseByPly(*pgn));
         if (*cancelled) return;
-        postToModelThread([model, id, marks] {
+        gamesupport::postToModelThread([model, id, marks] {
             if (!model || !model->isCurrentGame(id)) return;
             model->arrowsByPly_ = intKeyed(marks->arrows);
             model->squaresByPly_ = intKeyed(marks->squares);
@@ -254,7 +248,7 @@ void GameViewModel::loadForPlaybackAsync(const ChessGame& game) {
         // The lines are read here too (the text is the same); the model applies them in order.
         auto lines = std::make_shared<std::vector<VariationLine>>(variations::parseVariations(*pgn, moves.get()));
         if (*cancelled) return;
-        postToModelThread([model, id, lines, cancelled] {
+        gamesupport::postToModelThread([model, id, lines, cancelled] {
             if (!model || !model->isCurrentGame(id)) return;
             model->applyVariationStage(std::move(*lines));
             if (*cancelled) return;
@@ -384,7 +378,7 @@ void GameViewModel::computeBestECOForGame() {
         } else if (auto opening = ECODatabase::shared().findBestMatchingOpening(sans)) {
             match = std::make_pair(opening->ecoCode, opening->name);
         }
-        postToModelThread([=] {
+        gamesupport::postToModelThread([=] {
             if (*cancelled || !model || !model->isCurrentGame(id)) return;
             if (!match) {
                 VLOG_DEBUG(Log::Category::ViewModel, "[ECO] No match found in database");

@@ -34,16 +34,6 @@ bool holdsAt(const std::map<int, std::vector<T>>& byPly, int ply, Pred pred) {
     return it != byPly.end() && std::any_of(it->second.begin(), it->second.end(), pred);
 }
 
-int iconKindOrder(SquareIconAnnotation::Kind kind) {
-    switch (kind) {
-        case SquareIconAnnotation::Kind::key: return 0;
-        case SquareIconAnnotation::Kind::numbers: return 1;
-        case SquareIconAnnotation::Kind::letters: return 2;
-        case SquareIconAnnotation::Kind::circle: return 3;
-    }
-    return 4;
-}
-
 // Which ply an edit of a shown mark applies to: where the mark is stored, the current ply first.
 template <class T, class Pred>
 int editablePly(int current, const std::map<int, std::vector<T>>& user, const std::map<int, std::vector<T>>& fromPGN,
@@ -319,7 +309,7 @@ std::map<int, std::vector<SquareIconAnnotation>> GameViewModel::persistedSquareI
         std::map<std::pair<std::string, int>, SquareIconAnnotation> byKey;
         for (const auto* table : {&squareIconsByPly_, &userSquareIconsByPly_})
             if (auto it = table->find(ply); it != table->end())
-                for (const auto& i : it->second) byKey[{i.square.notation(), iconKindOrder(i.kind)}] = i;
+                for (const auto& i : it->second) byKey[{i.square.notation(), gamesupport::iconKindOrder(i.kind)}] = i;
         std::vector<SquareIconAnnotation> list;
         for (auto& [key, icon] : byKey) list.push_back(std::move(icon));  // square name, then kind order
         if (!list.empty()) out[ply] = std::move(list);

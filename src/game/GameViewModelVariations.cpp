@@ -30,13 +30,6 @@ std::vector<std::string> sansOf(const std::vector<ChessMove>& moves) {
     return out;
 }
 
-ChessGame rebuilt(const ChessGame& game, std::string pgn) {
-    ChessGame out = game;
-    out.pgn = std::move(pgn);
-    out.cachedPlyCount.reset();
-    return out;
-}
-
 // The ids of the set and of every line whose parent chain reaches it.
 std::set<Uuid> withDescendants(std::set<Uuid> ids, const std::vector<GameVariationLine>& lines) {
     for (bool added = true; added;) {
@@ -75,11 +68,6 @@ ChessMove enrichedMove(const ChessMove& move, const std::string& notation, const
     out.fen = fen;
     out.notation = notation.empty() ? move.simpleNotation() : notation;
     return out;
-}
-
-template <class F>
-void postToModelThread(F f) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -178,7 +166,7 @@ void GameViewModel::persistVariationToPGN(const Uuid& lineId) {
     if (!path) return;
     std::string pgn = Editor::upsertVariation(target->pgn, *path, sansOf(line->moves));
     if (pgn == target->pgn) return;
-    storeEditedGame(rebuilt(*target, std::move(pgn)));
+    storeEditedGame(gamesupport::rebuiltGame(*target, std::move(pgn)));
 }
 
 void GameViewModel::persistVariationRemovalToPGN(const Uuid& lineId) {
@@ -190,7 +178,7 @@ void GameViewModel::persistVariationRemovalToPGN(const Uuid& lineId) {
     if (!path) return;
     std::string pgn = Editor::removeVariation(target->pgn, *path);
     if (pgn == target->pgn) return;
-    storeEditedGame(rebuilt(*target, std::move(pgn)));
+    storeEditedGame(gamesupport::rebuiltGame(*target, std::move(pgn)));
 }
 
 // ----- lazy loading -----
@@ -223,7 +211,7 @@ void GameViewModel::triggerLazyVariationLoad(int aroundPly) {
         }
         auto lines = std::make_shared<std::vector<VariationLine>>(
             variations::RootVariationIndexCache::shared().indexFor(*pgn)->linesAt(anchor, kLazyVarSiblingCap, start));
-        postToModelThread([model, pgn, id, anchor, lines] {
+        gamesupport::postToModelThread([model, pgn, id, anchor, lines] {
             if (!model) return;
             GameViewModel& vm = *model;
             if (!vm.currentGame_ || vm.currentGame_->id != id || vm.currentGame_->pgn != *pgn) {
@@ -300,7 +288,7 @@ void GameViewModel::truncateMainlineAfter(int ply) {
     std::optional<ChessGame> game = state->activeGame();
     if (!game) game = state->currentGame();
     if (!game) return;
-    ChessGame edited = rebuilt(*game, Editor::truncateMainlineAfter(game->pgn, ply));
+    ChessGame edited = gamesupport::rebuiltGame(*game, Editor::truncateMainlineAfter(game->pgn, ply));
     // The record's moves follow the text, so the cut moves never come back from them.
     if (ply >= 0 && size_t(ply) < edited.moves.size()) edited.moves.resize(size_t(ply));
     reloadEditedGame(edited, ply, false);
@@ -313,7 +301,7 @@ void GameViewModel::removeAllVariationsFromPGN() {
     if (!game) return;
     std::string pgn = Editor::removeAllVariations(game->pgn);
     if (pgn == game->pgn) return;
-    reloadEditedGame(rebuilt(*game, std::move(pgn)), currentPly_, true);
+    reloadEditedGame(gamesupport::rebuiltGame(*game, std::move(pgn)), currentPly_, true);
     VLOG_DEBUGF(Log::Category::ViewModel, "[VAR] Removed all variations from PGN; mainline plies={}", playbackMoves_.size());
 }
 
@@ -343,7 +331,7 @@ int GameViewModel::removeDuplicateVariationsFromPGN() {
         pgn = std::move(next);
     }
     if (count == 0 || pgn == game->pgn) return 0;
-    ChessGame edited = rebuilt(*game, std::move(pgn));
+    ChessGame edited = gamesupport::rebuiltGame(*game, std::move(pgn));
     edited.moves = reference;
     reloadEditedGame(edited, currentPly_, true);
     VLOG_DEBUGF(Log::Category::ViewModel, "[VAR] Removed {} duplicate root variations from PGN; mainline plies={}", count,
@@ -412,7 +400,7 @@ bool GameViewModel::promoteVariation(const Uuid& lineId) {
                     "[PROMOTE] Promotion refused: the line at ply {} could not be placed in the game's text", line.startPly);
         return false;
     }
-    ChessGame edited = rebuilt(*record, pgn);
+    ChessGame edited = gamesupport::rebuiltGame(*record, pgn);
     if (std::vector<ChessMove> moves = PGNPlayback::moves(pgn); !moves.empty()) edited.moves = std::move(moves);
     state->updateCurrentGame(edited);
     loadForPlayback(edited);

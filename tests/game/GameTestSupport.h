@@ -2,6 +2,11 @@
 // Small helpers for the game model tests: squares by name and moves in coordinate text.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +46,20 @@ inline std::vector<std::string> sans(const std::vector<ChessMove>& moves) {
     std::vector<std::string> out;
     for (const auto& m : moves) out.push_back(m.notation);
     return out;
+}
+
+// Runs the event loop until the condition holds or the time is up; whether it holds.
+inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// The text with runs of blanks as one (the comment editor leaves blanks where it took text out).
+inline std::string squeezed(std::string s) {
+    s.erase(std::unique(s.begin(), s.end(), [](char a, char b) { return a == ' ' && b == ' '; }), s.end());
+    return s;
 }
 
 }  // namespace velmora::gametest

@@ -12,11 +12,6 @@ namespace {
 using namespace gametest;
 using E = PGNCommentEditor;
 
-std::string squeezed(std::string s) {
-    s.erase(std::unique(s.begin(), s.end(), [](char a, char b) { return a == ' ' && b == ' '; }), s.end());
-    return s;
-}
-
 std::string withHeaders(const std::string& movetext) { return "[Event \"t\"]\n\n" + movetext; }
 
 struct Fixture {

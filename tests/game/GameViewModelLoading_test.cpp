@@ -98,13 +98,6 @@ TEST(GameLoading, ALoadOrANewGameForgetsTheUsersMarksAndUndo) {
     }
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
 TEST(GameLoading, BackgroundStagesArriveInOrderAndANewerLoadDropsTheOlder) {
     InMemoryGameAppState app;
     GameViewModel vm(&app);

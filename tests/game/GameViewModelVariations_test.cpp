@@ -23,12 +23,6 @@ ChessGame gameWith(const std::string& movetext) {
     return g;
 }
 
-// The text with runs of blanks as one (the editor leaves the blanks around a removed group).
-std::string squeezed(std::string s) {
-    s.erase(std::unique(s.begin(), s.end(), [](char a, char b) { return a == ' ' && b == ' '; }), s.end());
-    return s;
-}
-
 std::vector<ChessMove> movesOf(const std::string& movetext) { return PGNPlayback::moves("[Event \"t\"]\n\n" + movetext); }
 
 Line lineOf(int startPly, int count, std::optional<Uuid> parent = std::nullopt) {
@@ -315,13 +309,6 @@ TEST(GameEngineLines, ImportAsMainline) {
     GameViewModel alone;
     EXPECT_FALSE(alone.importValidatedLineAsMainline(moves, "", ""));
     EXPECT_FALSE(alone.importValidatedLineAsMainline({}, "", ""));
-}
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
 }
 
 TEST(GameLazyLines, AGameTooLargeToParseShowsTheLinesOfThePliesVisited) {
