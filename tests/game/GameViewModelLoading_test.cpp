@@ -63,6 +63,30 @@ TEST(GameLoading, WhatALoadShows) {
     EXPECT_EQ(vm.totalPly(), 2);
 }
 
+TEST(GameLoading, BadMovetextKeepsTheMainline) {
+    InMemoryGameAppState app;
+    GameViewModel vm(&app);
+    vm.setOpeningLookup([](const auto&) { return std::nullopt; });
+    const struct {
+        const char* name;
+        std::string movetext;
+        size_t plies, lines;
+    } cases[] = {
+        {"unbalanced parentheses", "1. e4 e5 ) ) (1... c5 2. Nf3 Nc6 *", 2, 0},
+        {"a variation without a first move", "1. e4 ( ) e5 ( {only words} ) 2. Nf3 *", 3, 0},
+        {"a comment left open", "1. e4 e5 (1... c5) 2. Nf3 {never closed Nc6 3. Bb5", 3, 1},
+        {"an illegal move in a line", "1. e4 e5 (1... Ke7?? 1... Qxf7) 2. Nf3 *", 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vm.loadForPlayback(gameWith(c.movetext));
+        EXPECT_EQ(vm.playbackMoves().size(), c.plies);
+        EXPECT_EQ(vm.variations().size(), c.lines);
+        vm.jumpTo(int(c.plies));
+        EXPECT_EQ(vm.currentPly(), int(c.plies));
+    }
+}
+
 TEST(GameLoading, ALoadOrANewGameForgetsTheUsersMarksAndUndo) {
     InMemoryGameAppState app;
     GameViewModel vm(&app);

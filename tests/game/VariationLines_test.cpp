@@ -67,6 +67,7 @@ TEST(VariationParse, EdgeCasesAndLimits) {
         {"empty and unplayable variations give no line", "[Event \"x\"]\n\n1. e4 () (1. Ke2) e5 *", {}},
         {"a stray closing parenthesis is ignored", "[Event \"x\"]\n\n1. e4 ) e5 (1... c5) *", {"2|root|c5"}},
         {"an unclosed variation gives no line", "[Event \"x\"]\n\n1. e4 (1. d4 d5 2. c4", {}},
+        {"a comment left open ends the reading", "[Event \"x\"]\n\n1. e4 (1. d4) e5 (1... c5 {open 2. Nf3", {"1|root|d4"}},
         {"a variation before the enclosing line's first move is skipped whole",
          "[Event \"x\"]\n\n1. e4 ((1. d4) 1. c4) e5 *", {"1|root|c4"}},
         {"CRLF text", "[Event \"x\"]\r\n\r\n1. e4 (1. d4) e5\r\n*\r\n", {"1|root|d4"}},
