@@ -63,6 +63,8 @@ struct ChunkSource {
     }
 };
 
+// Walks the chunks byte by byte; reaching a chunk's end reads the next one. The end iterator has
+// no byte, so telling the two apart is one comparison.
 class ChunkIterator {
 public:
     using iterator_category = std::input_iterator_tag;
@@ -72,19 +74,32 @@ public:
     using reference = const char&;
 
     ChunkIterator() = default;
-    explicit ChunkIterator(ChunkSource* s) : s_(s) {}
+    explicit ChunkIterator(ChunkSource* s) : s_(s) { point(); }
 
-    reference operator*() const { return s_->buffer[s_->pos]; }
+    reference operator*() const { return *p_; }
     ChunkIterator& operator++() {
-        if (++s_->pos == s_->len) s_->refill();
+        if (++p_ == end_) {
+            s_->refill();
+            point();
+        }
         return *this;
     }
-    bool atEnd() const { return !s_ || s_->pos >= s_->len; }
-    friend bool operator==(const ChunkIterator& a, const ChunkIterator& b) { return a.atEnd() == b.atEnd(); }
-    friend bool operator!=(const ChunkIterator& a, const ChunkIterator& b) { return !(a == b); }
+    friend bool operator==(const ChunkIterator& a, const ChunkIterator& b) { return a.p_ == b.p_; }
+    friend bool operator!=(const ChunkIterator& a, const ChunkIterator& b) { return a.p_ != b.p_; }
 
 private:
+    void point() {
+        if (s_->len == 0) {
+            p_ = end_ = nullptr;
+            return;
+        }
+        p_ = s_->buffer.data();
+        end_ = p_ + s_->len;
+    }
+
     ChunkSource* s_ = nullptr;
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
 };
 
 // ---- the handler -----------------------------------------------------------------------------------
