@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
+
 #include "game/GameTestSupport.h"
 #include "annotations/PGNCommentEditor.h"
 #include "game/InMemoryGameHosts.h"
@@ -234,13 +236,18 @@ TEST(GameLoading, TheOpeningIsWrittenWhenTheHeaderDiffers) {
         app.displayMode = BoardDisplayMode::active;
         app.activeDatabaseOpen = true;
         GameViewModel vm(&app);
-        vm.setOpeningLookup([](const auto&) { return std::make_optional(std::make_pair(std::string("C60"), std::string("Ruy Lopez"))); });
+        std::atomic_bool asked = false;
+        vm.setOpeningLookup([&](const auto&) {
+            asked = true;
+            return std::make_optional(std::make_pair(std::string("C60"), std::string("Ruy Lopez")));
+        });
         ChessGame game = gameWith("1. e4 e5 2. Nf3 Nc6 3. Bb5 *");
         game.eco = c.eco;
         game.opening = c.opening;
         app.active = game;
         vm.loadForPlayback(game);
-        waitFor([] { return false; }, 100);
+        ASSERT_TRUE(waitFor([&] { return asked.load(); }));
+        waitFor([&] { return app.activeDatabaseModified; }, c.updated ? 5000 : 200);
         EXPECT_EQ(app.activeDatabaseModified, c.updated);
         EXPECT_EQ(vm.currentGame()->eco == std::optional<std::string>("C60") &&
                       vm.currentGame()->opening == std::optional<std::string>("Ruy Lopez"),
@@ -262,7 +269,8 @@ TEST(GameLoading, ALaterLoadDropsTheEarlierGamesOpeningAndTheShippedCatalogueNam
     const ChessGame a = gameWith("1. e4 *"), b = gameWith("1. d4 *");
     vm.loadForPlayback(a);
     vm.loadForPlayback(b);
-    waitFor([] { return false; }, 100);
+    waitFor([&] { return vm.currentGame()->eco.has_value(); });
+    waitFor([] { return false; }, 100);  // time for a late answer about the first game
     EXPECT_EQ(vm.currentGame()->id, b.id);
     EXPECT_EQ(vm.currentGame()->eco, std::optional<std::string>("A40"));
 
