@@ -326,5 +326,22 @@ TEST(GameLoading, ScratchLinesAreReadAgainFromTheScratchText) {
     EXPECT_EQ(vm.variations(), before);
 }
 
+TEST(GameLoading, AFollowedLineTheTextNoLongerHoldsIsKeptWhileItsFirstMoveIsThere) {
+    InMemoryGameAppState app;
+    GameViewModel vm(&app);
+    app.scratch = gameWith("1. e4 e5 (1... c5 2. Nc3) 2. Nf3 *");
+    const auto moves = PGNPlayback::moves(gameWith("1. e4 c5 2. Nf3").pgn);
+    const auto alt = PGNPlayback::moves(gameWith("1. e4 c5 2. Nc3").pgn);
+    const GameViewModel::VariationLine root{moves[1].id, 2, {moves[1], moves[2]}, std::nullopt};
+    const GameViewModel::VariationLine child{alt[2].id, 3, {alt[2]}, root.id};
+    vm.setVariations({root, child});
+    vm.setActiveVariation(child);
+    vm.syncScratchVariationTreeFromCurrentPGN();
+    ASSERT_EQ(vm.variations().size(), 2u);
+    EXPECT_EQ(sans(vm.variations()[0].moves), (std::vector<std::string>{"c5", "Nc3"}));  // from the text
+    EXPECT_EQ(vm.variations()[1].id, child.id);  // kept after the parsed lines
+    EXPECT_EQ(vm.activeVariationId(), child.id);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -106,6 +106,31 @@ TEST(GameMarkEdits, NAGsAndShortComments) {
     EXPECT_FALSE(vm.isNAGSet(7, 99));
 }
 
+TEST(GameMarkEdits, SymbolsOfTheStoredText) {
+    Fixture f("1. e4! $14 e5 2. Nf3 *");
+    EXPECT_TRUE(f.vm.hasBaselineSymbol(1));
+    EXPECT_FALSE(f.vm.hasBaselineSymbol(2));
+    f.vm.toggleNAG(3, 2);
+    EXPECT_FALSE(f.vm.hasBaselineSymbol(2));  // not before a commit
+    f.vm.removeSymbolsFromPGN(1);
+    EXPECT_FALSE(f.vm.hasBaselineSymbol(1));
+    EXPECT_EQ(PGNPlayback::mainlineSAN(f.text()), (std::vector<std::string>{"e4", "e5", "Nf3"}));
+    EXPECT_TRUE(f.vm.isNAGSet(3, 2));  // the user's table stays
+
+    InMemoryGameAppState app;
+    app.displayMode = BoardDisplayMode::active;
+    ChessGame game;
+    game.pgn = "[Event \"t\"]\n\n1. e4 {[%csl Gd4]} $1 e5 (1... c5) *";
+    app.active = game;
+    GameViewModel vm(&app);
+    vm.setOpeningLookup([](const auto&) { return std::nullopt; });
+    vm.loadForPlayback(game);
+    vm.removeSymbolsFromPGN(1);
+    EXPECT_FALSE(PGNCommentEditor::hasSymbolsAtPly(app.active->pgn, 1));
+    EXPECT_EQ(vm.currentGame()->pgn, app.active->pgn);  // reloaded from the edited text
+    EXPECT_EQ(vm.variations().size(), 1u);
+}
+
 TEST(GameMarkEdits, MarksInsideALineAreRefusedNotWrittenOnTheMainlineMove) {
     Fixture f(kKnights);
     f.vm.jumpTo(2);
