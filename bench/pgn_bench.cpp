@@ -1,5 +1,6 @@
 // PGN reading and replay over the large master-games collection, held in
 // memory after one zstd decompression, or streamed from PGN_BENCH_FILE.
+#include "pgn/PGNGameScan.h"
 #include "pgn/PGNParser.h"
 #include "pgn/PGNPlayback.h"
 #include "pgn/StatsVisitor.h"
@@ -160,6 +161,51 @@ void BM_ParseAndReplay(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * inputSize());
 }
 BENCHMARK(BM_ParseAndReplay)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same on every core through the chunked scan: one replaying visitor per chunk, the plies
+// counted in file order.
+std::shared_ptr<ByteSource> largeFileSource()
+{
+    if (const char* f = std::getenv("PGN_BENCH_FILE")) return std::make_shared<FileByteSource>(f);
+    const std::string& t = largeFile();
+    return MemoryByteSource::borrowing(t.data(), int64_t(t.size()));
+}
+
+// Plies of each game rather than the running total.
+struct GameReplayVisitor : ReplayVisitor {
+    int64_t before = 0;
+    void beginGame()
+    {
+        ReplayVisitor::beginGame();
+        before = plies;
+    }
+    Result endGame() { return plies - before; }
+};
+
+void BM_ParseAndReplayAllCores(benchmark::State& state)
+{
+    int64_t games = 0, plies = 0;
+    for (auto _ : state) {
+        games = plies = 0;
+        scanPGNGames<GameReplayVisitor>(
+            largeFileSource(), PGNScanOptions{}, [] { return GameReplayVisitor(); },
+            [](int64_t gamePlies, const PGNGameSpan&) { return gamePlies; },
+            [&](std::vector<int64_t>& run) {
+                games += int64_t(run.size());
+                for (int64_t p : run) plies += p;
+                return true;
+            });
+    }
+    const double n = double(state.iterations());
+    state.counters["games/s"] = benchmark::Counter(double(games) * n, benchmark::Counter::kIsRate);
+    state.counters["plies/s"] = benchmark::Counter(double(plies) * n, benchmark::Counter::kIsRate);
+    state.counters["games"] = double(games);
+    state.counters["plies"] = double(plies);
+    state.counters["threads"] = double(PGNScanOptions::defaultThreads());
+    state.counters["maxRSS_MB"] = maxRssMB();
+    state.SetBytesProcessed(int64_t(state.iterations()) * inputSize());
+}
+BENCHMARK(BM_ParseAndReplayAllCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // PGNPlayback.moves on the stored text of every game (records with FEN after each move).
 void BM_PlaybackMoves(benchmark::State& state)

@@ -123,6 +123,17 @@ QCoro::Task<void> DatabaseSaving::saveDatabaseToDisk(ChessDatabase database)
     const QString path = database.filePath;
     const size_t count = source.games.size();
     if (binary) {
+        // An import streaming games into the file would lose them to this save, or this save to it.
+        DatabaseService& service = DatabaseService::shared();
+        if (service.isFileBeingWritten(database))
+            throw DatabaseError(DatabaseError::Kind::operationFailed,
+                                QStringLiteral("Cannot save ") + database.name +
+                                    QStringLiteral(" while games are being imported into it. Save again when the import has finished."));
+        service.setFileBeingWritten(database, true);
+        struct Release {
+            ChessDatabase db;
+            ~Release() { DatabaseService::shared().setFileBeingWritten(db, false); }
+        } release{database};
         const QString key = DatabaseService::shared().key(database);
         // Captured through a shared pointer: the job may be copied, and the frame keeps it simple.
         const uint64_t generation = source.generation;

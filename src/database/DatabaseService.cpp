@@ -68,6 +68,7 @@ void DatabaseService::resetForTesting()
     stubFingerprintsByDatabase_.clear();
     wholeLists_.clear();
     binaryChanges_.clear();
+    fileWriters_.clear();
     for (auto& [k, g] : generation_) ++g;  // results of loads still running are dropped
     ownTracker_ = std::make_unique<InMemoryModificationState>();
     tracker_ = ownTracker_.get();

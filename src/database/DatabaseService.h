@@ -150,6 +150,37 @@ public:
         int64_t fingerprint = 0;
     };
 
+    // ---- file imports (PGNImportService) --------------------------------------------------------
+    // The games of one import batch, in order, each saved as saveGameIfNew (dedup) or saveGame
+    // would save it, with the fingerprint the caller computed. Nothing for a game without a record.
+    std::vector<std::optional<SaveIfNewResult>> saveImportedGames(
+        std::vector<std::pair<std::optional<ChessGame>, int64_t>>&& games, const ChessDatabase& database, bool dedup);
+    // An import that streams its games into a binary database's file. Only one writer at a time
+    // may write a database's file: `started` is false while a save or another import writes it.
+    struct BinaryImportStart {
+        bool started = false;
+        QString key;
+        // The list shows the database (loaded, or changed in memory): new records join it as stubs.
+        bool listLoaded = false;
+    };
+    BinaryImportStart beginBinaryImport(const ChessDatabase& database);
+    // Per fingerprint, whether its game is new to the database; new ones join its set at once.
+    // Without `dedup` every game is new.
+    std::vector<bool> claimImportFingerprints(const ChessDatabase& database, const std::vector<int64_t>& fingerprints,
+                                              bool dedup);
+    struct ImportedBinaryRecord {
+        int64_t position = 0;
+        int64_t fingerprint = 0;  // as the index stores it
+        std::vector<uint8_t> metadata;
+    };
+    // Ends the import: with `written` the file holds the new records (listed ones join the list);
+    // without, the claimed fingerprints leave the set again.
+    void endBinaryImport(const ChessDatabase& database, bool written, const std::vector<int64_t>& claimed,
+                         std::vector<ImportedBinaryRecord> listed);
+    // A save or an import writes the database's file right now.
+    bool isFileBeingWritten(const ChessDatabase& database) { return fileWriters_.count(key(database)) != 0; }
+    void setFileBeingWritten(const ChessDatabase& database, bool writing);
+
     // ---- saving and creation -------------------------------------------------------------------
     // Writes the database's games to its file (binary databases merged with their file).
     QCoro::Task<void> saveDatabaseToDisk(ChessDatabase database);
@@ -256,6 +287,8 @@ private:
     std::unordered_map<QString, BinaryChanges> binaryChanges_;
     // Bumped by every write of a database's list, so a late background result can tell.
     std::unordered_map<QString, uint64_t> generation_;
+    // Keys of databases whose file a save or an import is writing.
+    std::unordered_set<QString> fileWriters_;
 
     class InMemoryModificationState;
     std::unique_ptr<DatabaseModificationTracking> ownTracker_;

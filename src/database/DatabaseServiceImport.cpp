@@ -7,6 +7,7 @@
 #include "database/BackgroundJob.h"
 #include "database/PGNImportService.h"
 #include "dbformat/BinaryDatabaseReader.h"
+#include "dbformat/BinaryMetadataCoder.h"
 #include "dbformat/Fingerprinter.h"
 #include "pgn/PGNParser.h"
 #include "pgn/VelmoraGameVisitor.h"
@@ -208,6 +209,108 @@ DatabaseService::SaveIfNewResult DatabaseService::saveGameIfNew(const ChessGame&
     set.insert(f);
     markModified(database);
     return {true, sid};
+}
+
+std::vector<std::optional<DatabaseService::SaveIfNewResult>> DatabaseService::saveImportedGames(
+    std::vector<std::pair<std::optional<ChessGame>, int64_t>>&& games, const ChessDatabase& database, bool dedup)
+{
+    const QString k = key(database);
+    std::set<int64_t>& set = fingerprintsByDatabase_[k];
+    auto& list = listFor(k);
+    std::vector<std::optional<SaveIfNewResult>> out;
+    out.reserve(games.size());
+    bool changed = false;
+    for (auto& [record, fingerprint] : games) {
+        if (!record) {
+            out.emplace_back();
+            continue;
+        }
+        const int64_t f = setFingerprint(database, fingerprint);
+        if (dedup && set.count(f)) {
+            out.push_back(SaveIfNewResult{false, stableId(record->id)});
+            continue;
+        }
+        // One copy for the map, the list takes the record itself.
+        ChessGame g = gameForInsertion(*record, k);
+        const Uuid id = g.id;
+        const int64_t sid = stableId(id);
+        games_.insert_or_assign(id, g);
+        stableIdToUuidMap_[sid] = id;
+        list.push_back(std::move(g));
+        if (!dedup) noteBinaryEdit(k, id);
+        set.insert(f);
+        changed = true;
+        out.push_back(SaveIfNewResult{true, sid});
+    }
+    if (changed) {
+        bumpGeneration(k);
+        pgnStableIdCache_.erase(k);
+        markModified(database);
+    }
+    return out;
+}
+
+DatabaseService::BinaryImportStart DatabaseService::beginBinaryImport(const ChessDatabase& database)
+{
+    BinaryImportStart start;
+    start.key = key(database);
+    if (fileWriters_.count(start.key)) return start;
+    fileWriters_.insert(start.key);
+    start.started = true;
+    const auto list = gamesByDatabase_.find(start.key);
+    start.listLoaded = (list != gamesByDatabase_.end() && !list->second.empty()) || hasUnsavedChanges(database);
+    return start;
+}
+
+std::vector<bool> DatabaseService::claimImportFingerprints(const ChessDatabase& database,
+                                                           const std::vector<int64_t>& fingerprints, bool dedup)
+{
+    std::set<int64_t>& set = fingerprintsByDatabase_[key(database)];
+    std::vector<bool> out;
+    out.reserve(fingerprints.size());
+    for (const int64_t fp : fingerprints) {
+        const int64_t f = setFingerprint(database, fp);
+        const bool isNew = set.insert(f).second;
+        out.push_back(isNew || !dedup);
+    }
+    return out;
+}
+
+void DatabaseService::endBinaryImport(const ChessDatabase& database, bool written, const std::vector<int64_t>& claimed,
+                                      std::vector<ImportedBinaryRecord> listed)
+{
+    const QString k = key(database);
+    fileWriters_.erase(k);
+    if (!written) {
+        auto& set = fingerprintsByDatabase_[k];
+        for (const int64_t fp : claimed) set.erase(setFingerprint(database, fp));
+        return;
+    }
+    if (listed.empty()) return;
+    auto& list = listFor(k);
+    auto& byStub = binaryIndexMapByDatabase_[k];
+    auto& byStable = stableIdToBinaryIndexMapByDatabase_[k];
+    auto& stubFps = stubFingerprintsByDatabase_[k];
+    list.reserve(list.size() + listed.size());
+    for (const auto& r : listed) {
+        const Uuid id = stableBinaryStubId(k, r.position);
+        const int64_t sid = stableId(id);
+        list.push_back(BinaryMetadataCoder::decode(r.metadata).makeStubGame(id, ""));
+        byStub[id] = r.position;
+        byStable[sid] = r.position;
+        stableIdToUuidMap_[sid] = id;
+        stubFps[id] = r.fingerprint;
+    }
+    bumpGeneration(k);
+    pgnStableIdCache_.erase(k);
+}
+
+void DatabaseService::setFileBeingWritten(const ChessDatabase& database, bool writing)
+{
+    if (writing)
+        fileWriters_.insert(key(database));
+    else
+        fileWriters_.erase(key(database));
 }
 
 ChessDatabase DatabaseService::createImportedDatabase()

@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <charconv>
 #include <chrono>
@@ -17,11 +15,14 @@
 
 #include "annotations/PGNCommentEditor.h"
 #include "chess/PGNDate.h"
+#include "database/BinaryDatabaseAppend.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseService.h"
+#include "dbformat/BinaryDatabaseError.h"
 #include "dbformat/BinaryDatabaseHeader.h"
 #include "pgn/BufferedReader.h"
 #include "pgn/ECOClassifier.h"
+#include "pgn/PGNGameScan.h"
 #include "pgn/PGNParser.h"
 #include "pgn/VelmoraGameVisitor.h"
 #include "platform/AtomicFile.h"
@@ -344,18 +345,21 @@ std::string oneLine(const std::string& value)
     return out;
 }
 
-struct PendingGame {
-    int64_t index = 0;
-    PartialGame game;
+// One game on its way from the reader to the database: converted on a worker, saved and
+// reported on the run's thread in file order.
+struct ImportedGame {
+    int64_t index = 0;  // 1-based ordinal in the file
     std::map<std::string, std::string> headers;
-    std::optional<ChessGame> record;
+    std::unique_ptr<ChessGame> record;         // for a PGN database (small while it is unused)
+    std::optional<EncodedBinaryGame> encoded;  // for a binary database: the record as the file keeps it
     int64_t fingerprint = 0;
-    int64_t bytesRead = 0;
     std::optional<std::string> skipReason;  // the reader refused the game (PartialGame::skipReason)
+    int64_t end = 0;                        // file offset after the game
 };
 
 struct RunState {
     std::atomic<bool> cancelled{false};
+    std::stop_source stop;
 };
 
 }  // namespace
@@ -399,6 +403,344 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importFile(const QString& pat
         size, options, targetDatabase);
 }
 
+namespace {
+
+// One import run, on its own thread. The file is read on every core by the chunked scan: each
+// game is converted, fingerprinted and (for a binary database) encoded on the scan's workers,
+// then saved and reported here strictly in file order, in batches handed to the service thread.
+// A PGN database keeps its games in memory as its service holds them; a binary database gets
+// its new games streamed to a new version of its file, which replaces the old one at the end.
+class ImportRun {
+public:
+    ImportRun(std::shared_ptr<PGNImportEventStream> events, std::shared_ptr<RunState> state,
+              std::optional<int64_t> totalBytes, const PGNImportOptions& options, std::optional<ChessDatabase> target)
+        : events_(std::move(events)), state_(std::move(state)), totalBytes_(totalBytes), options_(options),
+          target_(std::move(target)), binary_(target_ && isBinaryDatabase(*target_))
+    {
+        clock_.start();
+    }
+
+    void run(const std::function<std::shared_ptr<ByteSource>()>& openSource)
+    {
+        events_->send(PGNImportEvent::Started{totalBytes_});
+        std::shared_ptr<ByteSource> source;
+        try {
+            source = openSource();
+        } catch (const std::exception& e) {
+            return errorEnding(errorDescription(e));
+        }
+        if (options_.dedupEnabled && target_) {
+            const ChessDatabase db = *target_;
+            const DedupStrategy strategy = options_.dedupStrategy;
+            const bool primed = awaitOnServiceThread<bool>(
+                [db, strategy] { return DatabaseService::shared().primeFingerprintSet(db, strategy); });
+            if (!primed && !state_->cancelled) {
+                // Saving into a database whose stored games could not be read would hide them.
+                return errorEnding(QStringLiteral("Could not read the games of the database ") + db.name +
+                                   QStringLiteral(" to check for duplicates."));
+            }
+        }
+        if (binary_ && !state_->cancelled && !openBinaryFile()) return;
+
+        int64_t bytesRead = 0;
+        try {
+            if (!state_->cancelled) bytesRead = scan(std::move(source));
+            pump(true);
+        } catch (const std::exception& e) {
+            const QString message = errorDescription(e);
+            try {
+                submit();
+                pump(true);
+            } catch (...) {
+            }
+            if (!closeBinaryFile()) return;
+            return errorEnding(message);
+        }
+        if (!closeBinaryFile()) return;
+        const bool cancelled = state_->cancelled;
+        const double duration = elapsed();
+        events_->send(PGNImportEvent::Progress{cancelled ? lastEnd_ : bytesRead, totalBytes_, parsed_, saved_});
+        std::optional<QString> logFile;
+        if (options_.dedupLogEnabled && skipped_ > 0) {
+            const QString folder = PGNImportService::importLogFolder();
+            if (!folder.isEmpty() && QDir().mkpath(folder)) {
+                const QString path =
+                    QDir(folder).filePath(PGNImportService::skippedLogFileName(QDateTime::currentDateTimeUtc()));
+                QStringList lines;
+                for (const auto& l : logLines_) lines << l;
+                if (writeFileAtomically(path, lines.join(QLatin1Char('\n')).toUtf8())) logFile = path;
+            }
+        }
+        events_->send(PGNImportEvent::Finished{parsed_, saved_, skipped_, duration, cancelled, logFile});
+        events_->finish();
+    }
+
+private:
+    using SaveResults = std::vector<std::optional<DatabaseService::SaveIfNewResult>>;
+    struct Batch {
+        std::vector<ImportedGame> games;
+        std::future<SaveResults> saved;          // PGN database
+        std::future<std::vector<bool>> claimed;  // binary database: which games are new
+        bool ready() const
+        {
+            const auto now = std::chrono::seconds(0);
+            if (saved.valid()) return saved.wait_for(now) == std::future_status::ready;
+            if (claimed.valid()) return claimed.wait_for(now) == std::future_status::ready;
+            return true;
+        }
+    };
+    static constexpr size_t kMaxInFlight = 4;
+
+    double elapsed() const { return double(clock_.nsecsElapsed()) / 1e9; }
+
+    void errorEnding(const QString& message)
+    {
+        events_->send(PGNImportEvent::Error{message});
+        events_->send(PGNImportEvent::Finished{parsed_, saved_, skipped_, elapsed(), false, std::nullopt});
+        events_->finish();
+    }
+
+    // The games of the file, converted on the scan's workers and taken here in file order.
+    int64_t scan(std::shared_ptr<ByteSource> source)
+    {
+        PGNScanOptions scanOptions;
+        scanOptions.bufferCapacity = std::max<int64_t>(options_.bufferCapacityBytes, 1);
+        const bool clean = options_.cleanLegacyArtifacts;
+        const bool hasTarget = target_.has_value();
+        const bool binary = binary_;
+        // The fingerprint is the stored-record recipe on the converted game, so that a game already
+        // held is recognised whatever the source of its record. A binary index keeps the default one,
+        // and a save without de-duplication adds the default one to the set.
+        const DedupStrategy strategy =
+            binary || !options_.dedupEnabled ? DedupStrategy::default_ : options_.dedupStrategy;
+        const bool skipComments = options_.skipComments, skipNAGs = options_.skipNAGs;
+        auto convert = [clean, hasTarget, binary, strategy](PartialGame&& game, const PGNGameSpan& span) {
+            ImportedGame out;
+            out.end = span.end();
+            if (hasTarget && !game.skipReason) {
+                if (auto record = PGNImportService::makeChessGame(game, clean)) {
+                    out.fingerprint = Fingerprinter::fingerprint(*record, strategy);
+                    if (!binary) {
+                        out.record = std::make_unique<ChessGame>(std::move(*record));
+                    } else {
+                        try {
+                            out.encoded = EncodedBinaryGame::of(*record, out.fingerprint);
+                        } catch (const std::exception& e) {
+                            game.skipReason = std::string("Cannot be stored: ") + e.what();
+                        }
+                    }
+                }
+            }
+            out.headers = std::move(game.headers);
+            out.skipReason = std::move(game.skipReason);
+            return out;
+        };
+        QElapsedTimer sinceFlush;
+        sinceFlush.start();
+        auto take = [&](std::vector<ImportedGame>& run) {
+            for (auto& g : run) {
+                if (state_->cancelled) return false;
+                g.index = ++parsed_;
+                pending_.push_back(std::move(g));
+                // Saves go to the service thread in small batches, in file order.
+                if (pending_.size() >= 256 || sinceFlush.elapsed() >= 50) {
+                    submit();
+                    pump(false);
+                    sinceFlush.restart();
+                }
+            }
+            return !state_->cancelled;
+        };
+        const PGNScanSummary summary = scanPGNGames<VelmoraGameVisitor>(
+            std::move(source), scanOptions, [skipComments, skipNAGs] { return VelmoraGameVisitor(skipComments, skipNAGs); },
+            convert, take, state_->stop.get_token());
+        submit();
+        return summary.bytesRead;
+    }
+
+    void submit()
+    {
+        if (pending_.empty()) return;
+        Batch& b = inFlight_.emplace_back();
+        b.games = std::move(pending_);
+        pending_.clear();
+        if (!target_) return;
+        const ChessDatabase db = *target_;
+        const bool dedup = options_.dedupEnabled;
+        if (binary_) {
+            std::vector<int64_t> fingerprints;
+            for (const auto& g : b.games)
+                if (g.encoded) fingerprints.push_back(g.fingerprint);
+            b.claimed = postToServiceThread([fingerprints = std::move(fingerprints), db, dedup] {
+                return DatabaseService::shared().claimImportFingerprints(db, fingerprints, dedup);
+            });
+            return;
+        }
+        std::vector<std::pair<std::optional<ChessGame>, int64_t>> work;
+        work.reserve(b.games.size());
+        for (auto& g : b.games) {
+            work.emplace_back(g.record ? std::optional<ChessGame>(std::move(*g.record)) : std::nullopt, g.fingerprint);
+            g.record.reset();
+        }
+        b.saved = postToServiceThread([work = std::move(work), db, dedup]() mutable {
+            return DatabaseService::shared().saveImportedGames(std::move(work), db, dedup);
+        });
+    }
+
+    // Reports the batches that are done, in order; waits while too many are queued, and for all
+    // of them when `all`.
+    void pump(bool all)
+    {
+        while (!inFlight_.empty()) {
+            Batch& b = inFlight_.front();
+            if (!all && inFlight_.size() <= kMaxInFlight && !b.ready()) break;
+            finish(b);
+            inFlight_.pop_front();
+        }
+    }
+
+    void finish(Batch& b)
+    {
+        SaveResults results(b.games.size());
+        if (b.saved.valid()) results = b.saved.get();
+        std::vector<bool> claimed;
+        if (b.claimed.valid()) claimed = b.claimed.get();
+        size_t nextClaim = 0;
+        // One hand-over per batch: posting each event on its own costs the GUI thread more than
+        // saving the game.
+        std::vector<PGNImportEventValue> batchEvents;
+        batchEvents.reserve(3 * b.games.size());
+        for (size_t i = 0; i < b.games.size(); ++i) {
+            ImportedGame& g = b.games[i];
+            const int64_t index = g.index;
+            bool hadRecord = false, inserted = false;
+            int64_t id = 0;
+            if (g.encoded) {
+                hadRecord = true;
+                inserted = claimed.at(nextClaim++);
+                if (inserted) id = appendToFile(g);
+            } else if (target_ && results[i]) {
+                hadRecord = true;
+                inserted = results[i]->inserted;
+                id = results[i]->id;
+            }
+            if (hadRecord && inserted) {
+                ++saved_;
+            } else if (hadRecord) {
+                ++skipped_;
+                if (options_.dedupLogEnabled) logLines_.push_back(PGNImportService::skippedGameLogLine(g.headers));
+            } else if (target_ && g.skipReason) {
+                // Unreadable (over the size limits, or no game can start from its position).
+                ++skipped_;
+                if (options_.dedupLogEnabled)
+                    logLines_.push_back(PGNImportService::skippedGameLogLine(g.headers) + QStringLiteral(" | ") +
+                                        QString::fromStdString(*g.skipReason));
+            }
+            batchEvents.emplace_back(PGNImportEvent::GameParsed{index, std::move(g.headers)});
+            if (hadRecord && inserted) batchEvents.emplace_back(PGNImportEvent::GameSaved{saved_, id});
+            batchEvents.emplace_back(PGNImportEvent::Progress{g.end, totalBytes_, index, saved_});
+            lastEnd_ = g.end;
+        }
+        events_->send(std::move(batchEvents));
+    }
+
+    // ---- binary databases: the games go to a new version of the file ------------------------------
+
+    bool openBinaryFile()
+    {
+        const ChessDatabase db = *target_;
+        binaryStart_ = postToServiceThread([db] { return DatabaseService::shared().beginBinaryImport(db); }).get();
+        if (!binaryStart_.started) {
+            errorEnding(QStringLiteral("Cannot import into ") + db.name +
+                        QStringLiteral(" while it is being saved or imported into. Try again when that has finished."));
+            return false;
+        }
+        try {
+            file_.emplace(db.filePath.toStdString(), state_->stop.get_token());
+        } catch (const CancellationError&) {
+            endBinary(false);  // cancelled while the stored games were copied: nothing changes
+        } catch (const std::exception& e) {
+            endBinary(false);
+            errorEnding(errorDescription(e));
+            return false;
+        }
+        return true;
+    }
+
+    int64_t appendToFile(const ImportedGame& g)
+    {
+        try {
+            const int64_t position = file_->count();
+            file_->append(*g.encoded);
+            claimedFingerprints_.push_back(g.fingerprint);
+            if (binaryStart_.listLoaded)
+                listed_.push_back({position, int64_t(int32_t(uint32_t(uint64_t(g.fingerprint)))), g.encoded->metadata});
+            return DatabaseService::stableId(DatabaseService::stableBinaryStubId(binaryStart_.key, position));
+        } catch (...) {
+            writeFailed_ = true;
+            throw;
+        }
+    }
+
+    // Puts the new file in place (the games saved so far stay, also after a cancel or a read
+    // error); false after an error ending, when it could not be written and nothing was saved.
+    bool closeBinaryFile()
+    {
+        if (!binaryStart_.started) return true;
+        if (!file_) {
+            endBinary(false);
+            return true;
+        }
+        QString failure;
+        if (!writeFailed_) {
+            try {
+                file_->commit();
+            } catch (const std::exception& e) {
+                failure = errorDescription(e);
+            }
+        }
+        file_.reset();
+        if (writeFailed_ || !failure.isEmpty()) {
+            endBinary(false);
+            saved_ = 0;  // none of them reached the file
+            errorEnding(failure.isEmpty() ? QStringLiteral("Could not write the database ") + target_->name : failure);
+            return false;
+        }
+        endBinary(true);
+        return true;
+    }
+
+    void endBinary(bool written)
+    {
+        const ChessDatabase db = *target_;
+        postToServiceThread([db, written, claimed = std::move(claimedFingerprints_), listed = std::move(listed_)]() mutable {
+            DatabaseService::shared().endBinaryImport(db, written, claimed, std::move(listed));
+        }).get();
+        binaryStart_.started = false;
+    }
+
+    std::shared_ptr<PGNImportEventStream> events_;
+    std::shared_ptr<RunState> state_;
+    std::optional<int64_t> totalBytes_;
+    PGNImportOptions options_;
+    std::optional<ChessDatabase> target_;
+    bool binary_ = false;
+    QElapsedTimer clock_;
+    int64_t parsed_ = 0, saved_ = 0, skipped_ = 0;
+    int64_t lastEnd_ = 0;
+    std::vector<QString> logLines_;
+    std::vector<ImportedGame> pending_;
+    std::deque<Batch> inFlight_;
+
+    DatabaseService::BinaryImportStart binaryStart_;
+    std::optional<BinaryDatabaseAppend> file_;
+    bool writeFailed_ = false;
+    std::vector<int64_t> claimedFingerprints_;
+    std::vector<DatabaseService::ImportedBinaryRecord> listed_;
+};
+
+}  // namespace
+
 std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<std::shared_ptr<ByteSource>()> openSource,
                                                                 std::optional<int64_t> totalBytes,
                                                                 const PGNImportOptions& options,
@@ -407,210 +749,12 @@ std::unique_ptr<PGNImportHandle> PGNImportService::importSource(std::function<st
     // The run keeps the stream alive until its last event; it is deleted on its own thread.
     std::shared_ptr<PGNImportEventStream> stream(new PGNImportEventStream, [](PGNImportEventStream* s) { s->deleteLater(); });
     auto state = std::make_shared<RunState>();
-    auto handle = std::make_unique<PGNImportHandle>(stream, [state] { state->cancelled = true; });
+    auto handle = std::make_unique<PGNImportHandle>(stream, [state] {
+        state->cancelled = true;
+        state->stop.request_stop();
+    });
     std::thread([events = stream, state, openSource = std::move(openSource), totalBytes, options, target] {
-        QElapsedTimer clock;
-        clock.start();
-        events->send(PGNImportEvent::Started{totalBytes});
-        int64_t parsed = 0, saved = 0, skipped = 0;
-        std::vector<QString> logLines;
-        auto elapsed = [&] { return double(clock.nsecsElapsed()) / 1e9; };
-        auto errorEnding = [&](const QString& message) {
-            events->send(PGNImportEvent::Error{message});
-            events->send(PGNImportEvent::Finished{parsed, saved, skipped, elapsed(), false, std::nullopt});
-            events->finish();
-        };
-
-        std::optional<PGNParser> parser;
-        try {
-            parser.emplace(BufferedReader(openSource(), std::max<int64_t>(options.bufferCapacityBytes, 1)),
-                           PGNParser::Mode::permissive, false);
-        } catch (const std::exception& e) {
-            errorEnding(errorDescription(e));
-            return;
-        }
-        VelmoraGameVisitor visitor(options.skipComments, options.skipNAGs);
-
-        if (options.dedupEnabled && target) {
-            const ChessDatabase db = *target;
-            const DedupStrategy strategy = options.dedupStrategy;
-            const bool primed = awaitOnServiceThread<bool>(
-                [db, strategy] { return DatabaseService::shared().primeFingerprintSet(db, strategy); });
-            if (!primed && !state->cancelled) {
-                // Saving into a database whose stored games could not be read would hide them.
-                errorEnding(QStringLiteral("Could not read the games of the database ") + db.name +
-                            QStringLiteral(" to check for duplicates."));
-                return;
-            }
-        }
-
-        // Batches move through three stages at once: the parser reads the next batch while earlier
-        // ones are converted on all cores and saved on the service thread. Saves are posted, and
-        // events sent, strictly in file order, so the outcome is that of one batch after another.
-        using SaveResults = std::vector<std::optional<DatabaseService::SaveIfNewResult>>;
-        struct Batch {
-            std::vector<PendingGame> games;
-            QFuture<void> converted;
-            bool posted = false;
-            std::future<SaveResults> saved;
-        };
-        std::deque<Batch> inFlight;
-        constexpr size_t kMaxInFlight = 4;
-        // Conversion tasks write into the queued batches: none may outlive them.
-        struct Settle {
-            std::deque<Batch>& batches;
-            ~Settle()
-            {
-                for (auto& b : batches) {
-                    try {
-                        b.converted.waitForFinished();
-                    } catch (...) {
-                    }
-                }
-            }
-        } settle{inFlight};
-
-        const bool clean = options.cleanLegacyArtifacts;
-        const bool dedup = options.dedupEnabled;
-        // Conversion and fingerprints are pure: done for the batch on all cores. The fingerprint is
-        // the stored-record recipe on the converted game, so that a game already held is
-        // recognised whatever the source of its record.
-        const DedupStrategy strategy =
-            target && isBinaryDatabase(*target) ? DedupStrategy::default_ : options.dedupStrategy;
-        auto submit = [&](std::vector<PendingGame>& games) {
-            if (games.empty()) return;
-            Batch& b = inFlight.emplace_back();
-            b.games = std::move(games);
-            games.clear();
-            if (target)
-                b.converted = QtConcurrent::map(b.games, [clean, dedup, strategy](PendingGame& p) {
-                    if (p.game.skipReason) return;
-                    p.record = PGNImportService::makeChessGame(p.game, clean);
-                    if (p.record && dedup) p.fingerprint = Fingerprinter::fingerprint(*p.record, strategy);
-                });
-        };
-        auto post = [&](Batch& b) {
-            b.converted.waitForFinished();
-            for (auto& p : b.games) {
-                p.headers = std::move(p.game.headers);
-                p.skipReason = std::move(p.game.skipReason);
-                p.game = PartialGame{};
-            }
-            b.posted = true;
-            if (!target) return;
-            std::vector<std::pair<std::optional<ChessGame>, int64_t>> work;
-            work.reserve(b.games.size());
-            for (auto& p : b.games) work.emplace_back(std::move(p.record), p.fingerprint);
-            const ChessDatabase db = *target;
-            b.saved = postToServiceThread([work = std::move(work), db, dedup] {
-                auto& service = DatabaseService::shared();
-                SaveResults out;
-                out.reserve(work.size());
-                for (const auto& [record, fp] : work) {
-                    if (!record) {
-                        out.emplace_back();
-                    } else if (dedup) {
-                        out.push_back(service.saveGameIfNew(*record, db, fp));
-                    } else {
-                        service.saveGame(*record, db);
-                        out.push_back(DatabaseService::SaveIfNewResult{true, DatabaseService::stableId(record->id)});
-                    }
-                }
-                return out;
-            });
-        };
-        auto finish = [&](Batch& b) {
-            SaveResults results(b.games.size());
-            if (b.saved.valid()) results = b.saved.get();
-            // One hand-over per batch: posting each event on its own costs the GUI thread more
-            // than saving the game.
-            std::vector<PGNImportEventValue> batchEvents;
-            batchEvents.reserve(3 * b.games.size());
-            for (size_t i = 0; i < b.games.size(); ++i) {
-                PendingGame& p = b.games[i];
-                const bool hadRecord = target && results[i].has_value();
-                if (hadRecord && results[i]->inserted) {
-                    ++saved;
-                } else if (hadRecord) {
-                    ++skipped;
-                    if (options.dedupLogEnabled) logLines.push_back(skippedGameLogLine(p.headers));
-                } else if (target && p.skipReason) {
-                    // Unreadable (over the size limits, or no game can start from its position).
-                    ++skipped;
-                    if (options.dedupLogEnabled)
-                        logLines.push_back(skippedGameLogLine(p.headers) + QStringLiteral(" | ") +
-                                           QString::fromStdString(*p.skipReason));
-                }
-                batchEvents.emplace_back(PGNImportEvent::GameParsed{p.index, std::move(p.headers)});
-                if (hadRecord && results[i]->inserted)
-                    batchEvents.emplace_back(PGNImportEvent::GameSaved{saved, results[i]->id});
-                batchEvents.emplace_back(PGNImportEvent::Progress{p.bytesRead, totalBytes, p.index, saved});
-            }
-            events->send(std::move(batchEvents));
-        };
-        // Moves batches on as far as they are ready; waits while too many are queued, and for all of
-        // them when `all`.
-        auto pump = [&](bool all) {
-            for (auto& b : inFlight) {
-                if (b.posted) continue;
-                if (!all && inFlight.size() <= kMaxInFlight && !b.converted.isFinished()) break;
-                post(b);
-            }
-            while (!inFlight.empty() && inFlight.front().posted) {
-                Batch& b = inFlight.front();
-                if (!all && inFlight.size() <= kMaxInFlight && b.saved.valid() &&
-                    b.saved.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                    break;
-                finish(b);
-                inFlight.pop_front();
-            }
-        };
-
-        std::vector<PendingGame> pending;
-        QElapsedTimer sinceFlush;
-        sinceFlush.start();
-        try {
-            while (!state->cancelled) {
-                auto game = parser->readGame(visitor);
-                if (!game) break;
-                PendingGame p;
-                p.index = ++parsed;
-                p.bytesRead = parser->bytesRead();
-                p.game = std::move(*game);
-                pending.push_back(std::move(p));
-                // Saves go to the GUI thread in small batches, in file order.
-                if (pending.size() >= 256 || sinceFlush.elapsed() >= 50) {
-                    submit(pending);
-                    pump(false);
-                    sinceFlush.restart();
-                }
-            }
-            submit(pending);
-            pump(true);
-        } catch (const std::exception& e) {
-            try {
-                submit(pending);
-                pump(true);
-            } catch (...) {
-            }
-            errorEnding(errorDescription(e));
-            return;
-        }
-        const bool cancelled = state->cancelled;
-        const double duration = elapsed();
-        events->send(PGNImportEvent::Progress{parser->bytesRead(), totalBytes, parsed, saved});
-        std::optional<QString> logFile;
-        if (options.dedupLogEnabled && skipped > 0) {
-            const QString folder = importLogFolder();
-            if (!folder.isEmpty() && QDir().mkpath(folder)) {
-                const QString path = QDir(folder).filePath(skippedLogFileName(QDateTime::currentDateTimeUtc()));
-                QStringList lines;
-                for (const auto& l : logLines) lines << l;
-                if (writeFileAtomically(path, lines.join(QLatin1Char('\n')).toUtf8())) logFile = path;
-            }
-        }
-        events->send(PGNImportEvent::Finished{parsed, saved, skipped, duration, cancelled, logFile});
-        events->finish();
+        ImportRun(events, state, totalBytes, options, target).run(openSource);
     }).detach();
     return handle;
 }

@@ -1,9 +1,5 @@
 #include "dbformat/BinaryDatabaseWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,21 +12,18 @@
 #include "dbformat/BinaryDatabaseError.h"
 #include "dbformat/BinaryDatabaseHeader.h"
 #include "dbformat/BinaryMetadataCoder.h"
+#include "dbformat/BinaryWriteSession.h"
 #include "dbformat/DbFormatLog.h"
 #include "dbformat/Fingerprinter.h"
 #include "dbformat/GameBodyCoder.h"
-#include "dbformat/WriteTemporary.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr size_t kBufferSize = size_t{1} << 20;
 constexpr uint64_t kMaxField = std::numeric_limits<uint32_t>::max();
 
 void log(const std::string& message) { dbformat::logDebug("Service", "[BinaryDatabaseWriter] " + message); }
-
-[[noreturn]] void throwErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
 // Metadata blocks live back to back in one pool, so a million entries cost few allocations.
 struct IndexEntry {
@@ -46,111 +39,8 @@ struct PendingIndex {
     std::vector<uint8_t> metadata;
 };
 
-// One write: a temporary file in the target's folder, buffered writes with every result checked.
-class WriteSession {
-public:
-    explicit WriteSession(const std::filesystem::path& url) : url_(url), target_(writeTarget(url)) {
-        // The target's folder may hold the remains of a write that was killed; they go first.
-        removeStaleWriteTemporaries(target_);
-        WriteTemporary temp = createWriteTemporary(target_);
-        fd_ = temp.fd;
-        temp_ = std::move(temp.path);
-        buffer_.reserve(kBufferSize);
-        append(std::vector<uint8_t>(BinaryDatabaseHeader::kBlockSize, 0));
-    }
-
-    ~WriteSession() { abandon(); }
-
-    uint64_t position() const { return written_ + buffer_.size(); }
-
-    void append(const uint8_t* p, size_t n) {
-        if (buffer_.size() + n > kBufferSize) flush();
-        if (n >= kBufferSize) {
-            writeAll(p, n);
-            return;
-        }
-        buffer_.insert(buffer_.end(), p, p + n);
-    }
-    void append(const std::vector<uint8_t>& v) { append(v.data(), v.size()); }
-    void appendUInt32(uint32_t v) {
-        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        append(b, 4);
-    }
-
-    // Hands the buffered bytes to the system.
-    void flush() {
-        if (buffer_.empty()) return;
-        writeAll(buffer_.data(), buffer_.size());
-        buffer_.clear();
-    }
-
-    // Header at the front, data on disk, then the temporary file takes the target's place.
-    void commit(const BinaryDatabaseHeader& header) {
-        flush();
-        const auto bytes = header.encode();
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(done));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throwErrno("Cannot write the database header");
-            }
-            done += size_t(n);
-        }
-        struct stat st {};
-        const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-        ::fchmod(fd_, mode);
-        if (::fsync(fd_) != 0) throwErrno("Cannot flush the database to disk");
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) throwErrno("Cannot close the database file");
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) throwErrno("Cannot replace " + target_.string());
-        temp_.clear();
-        const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-        if (const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
-    }
-
-    // Closes and removes the temporary file; the target is never touched.
-    void abandon() noexcept {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (!temp_.empty()) ::unlink(temp_.c_str());
-        temp_.clear();
-    }
-
-    const std::filesystem::path& url() const { return url_; }
-
-private:
-    void writeAll(const uint8_t* p, size_t n) {
-        while (n > 0) {
-            const ssize_t w = ::write(fd_, p, n);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                throwErrno("Cannot write the database file");
-            }
-            if (w == 0) {
-                errno = ENOSPC;
-                throwErrno("Cannot write the database file");
-            }
-            p += w;
-            n -= size_t(w);
-            written_ += uint64_t(w);
-        }
-    }
-
-    std::filesystem::path url_;
-    std::filesystem::path target_;
-    std::string temp_;
-    int fd_ = -1;
-    std::vector<uint8_t> buffer_;
-    uint64_t written_ = 0;
-};
-
 // Encodes one game; nothing when it cannot be encoded (logged, skipped).
-bool encodeGame(WriteSession& s, const ChessGame& game, uint64_t gameNumber, PendingIndex& index) {
+bool encodeGame(BinaryWriteSession& s, const ChessGame& game, uint64_t gameNumber, PendingIndex& index) {
     std::vector<uint8_t> body;
     GameMetadata metadata;
     try {
@@ -171,7 +61,7 @@ bool encodeGame(WriteSession& s, const ChessGame& game, uint64_t gameNumber, Pen
     return true;
 }
 
-std::vector<BinaryGameRecord> finish(WriteSession& s, PendingIndex& index, const std::stop_token& stop) {
+std::vector<BinaryGameRecord> finish(BinaryWriteSession& s, PendingIndex& index, const std::stop_token& stop) {
     const std::vector<IndexEntry>& entries = index.entries;
     log("Writing index for " + std::to_string(entries.size()) + " games...");
     const uint64_t indexOffset = s.position();
@@ -213,7 +103,7 @@ uint32_t checkedFieldLength(uint64_t size, const std::string& what) {
 std::vector<BinaryGameRecord> BinaryDatabaseWriter::writeDatabase(const std::vector<ChessGame>& games,
                                                                   const std::filesystem::path& url,
                                                                   std::stop_token stop) const {
-    WriteSession s(url);
+    BinaryWriteSession s(url);
     PendingIndex index;
     index.entries.reserve(games.size());
     try {
@@ -238,7 +128,7 @@ std::vector<BinaryGameRecord> BinaryDatabaseWriter::writeDatabase(const std::vec
 std::vector<BinaryGameRecord> BinaryDatabaseWriter::writeDatabaseStream(const GameSource& games,
                                                                         const std::filesystem::path& url,
                                                                         std::stop_token stop) const {
-    WriteSession s(url);
+    BinaryWriteSession s(url);
     PendingIndex index;
     uint64_t written = 0;
     try {
