@@ -17,6 +17,7 @@ public:
     Dumper(PolyglotBook& book, ChessColor side) : book_(book), side_(side) {}
 
     std::vector<std::string> run() {
+        loadKeys();
         lines_.push_back("Dump of \"" + book_.baseURL().filename().string() + "\" for " + colorName(side_) + ".");
         walk(standardStartPosition(), 0, std::string(), startOrder());
         return std::move(lines_);
@@ -27,6 +28,41 @@ private:
         size_t line;
         int ply;
     };
+
+    // The walk asks of every reply whether the book knows it; a dump visits most of the book, so
+    // the keys are read once into an open-addressed table rather than searched for in the file.
+    // Zobrist keys are uniform, so their low bits serve as the slot.
+    void loadKeys() {
+        const uint64_t n = book_.entryCount();
+        size_t slots = 16;
+        while (slots < n * 2) slots *= 2;
+        keySlots_.assign(slots, 0);
+        constexpr uint64_t kChunk = 1 << 16;
+        for (uint64_t first = 0; first < n; first += kChunk) {
+            const uint64_t count = std::min(kChunk, n - first);
+            const std::vector<uint8_t> block = book_.readBytes(first * PolyglotEntry::kSize, int64_t(count * PolyglotEntry::kSize));
+            for (size_t at = 0; at + PolyglotEntry::kSize <= block.size(); at += PolyglotEntry::kSize) {
+                uint64_t key = 0;
+                for (size_t b = 0; b < 8; ++b) key = key << 8 | block[at + b];
+                if (key == 0) {
+                    hasZeroKey_ = true;
+                    continue;
+                }
+                size_t i = size_t(key) & (slots - 1);
+                while (keySlots_[i] != 0 && keySlots_[i] != key) i = (i + 1) & (slots - 1);
+                keySlots_[i] = key;
+            }
+        }
+    }
+
+    bool inBook(uint64_t key) const {
+        if (key == 0) return hasZeroKey_;
+        const size_t mask = keySlots_.size() - 1;
+        for (size_t i = size_t(key) & mask;; i = (i + 1) & mask) {
+            if (keySlots_[i] == key) return true;
+            if (keySlots_[i] == 0) return false;
+        }
+    }
 
     void emit(const std::string& text) {
         const size_t number = lines_.size();
@@ -131,20 +167,24 @@ private:
             }
             return;
         }
-        std::vector<ChessMove> legal = position.generateAllLegalMoves();
+        // Only the replies the book knows are walked, in the order of the other side's pieces.
+        struct Reply {
+            std::array<int, 4> order;
+            ChessMove move;
+            ChessPosition next;
+        };
+        std::vector<Reply> replies;
         const auto& mine = order[size_t(position.activeColor)];
-        std::stable_sort(legal.begin(), legal.end(),
-                         [&](const ChessMove& a, const ChessMove& b) { return moveOrder(mine, a) < moveOrder(mine, b); });
-        bool any = false;
-        for (const ChessMove& m : legal) {
-            const ChessPosition next = position.makeMove(m);
-            if (book_.entriesForKey(book_.signatureBuilder().calculateZobristHash(VelmoraPositionAdapter(next))).empty())
-                continue;
-            any = true;
-            walk(next, ply + 1, text + prefix(position, ply) + ChessNotation::moveToAlgebraicNotation(m, position) + " ",
-                 after(order, position, m));
+        for (const ChessMove& m : position.generateAllLegalMoves()) {
+            ChessPosition next = position.makeMove(m);
+            if (inBook(book_.signatureBuilder().calculateZobristHash(VelmoraPositionAdapter(next))))
+                replies.push_back(Reply{moveOrder(mine, m), m, std::move(next)});
         }
-        if (!any) emit(text);
+        std::stable_sort(replies.begin(), replies.end(), [](const Reply& a, const Reply& b) { return a.order < b.order; });
+        for (const Reply& r : replies)
+            walk(r.next, ply + 1, text + prefix(position, ply) + ChessNotation::moveToAlgebraicNotation(r.move, position) + " ",
+                 after(order, position, r.move));
+        if (replies.empty()) emit(text);
     }
 
     PolyglotBook& book_;
@@ -152,6 +192,8 @@ private:
     std::vector<std::string> lines_;
     std::unordered_map<uint64_t, Seen> seen_;
     std::vector<std::pair<uint64_t, int>> path_;
+    std::vector<uint64_t> keySlots_;  // 0 marks a free slot
+    bool hasZeroKey_ = false;
 };
 
 }  // namespace
