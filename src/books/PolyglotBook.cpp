@@ -37,8 +37,8 @@ PolyglotEntry PolyglotEntry::fromBytes(ByteSpan bytes) {
     return PolyglotEntry{r.uint64BE(0), r.uint16BE(8), r.uint16BE(10), r.uint32BE(12)};
 }
 
-PolyglotBook::PolyglotBook(std::filesystem::path file)
-    : BaseOpeningBook(std::move(file), 16, 64), currentPosition_(standardStartPosition()) {
+PolyglotBook::PolyglotBook(std::filesystem::path file, uint64_t inMemoryLimit)
+    : BaseOpeningBook(std::move(file), 16, 64), inMemoryLimit_(inMemoryLimit), currentPosition_(standardStartPosition()) {
     bookMetadata_.name = baseURL().filename().string();
     bookMetadata_.format = "Polyglot";
     bookMetadata_.version = "1.0";
@@ -54,14 +54,20 @@ void PolyglotBook::open() {
                                               std::to_string(kEntrySize));
     const uint64_t n = size / kEntrySize;
     std::vector<uint64_t> sparse;
-    sparse.reserve(size_t((n + kIndexStride - 1) / kIndexStride));
-    for (uint64_t first = 0; first < n; first += kIndexChunkEntries) {
-        const uint64_t count = std::min(kIndexChunkEntries, n - first);
-        const std::vector<uint8_t> block = readBytes(first * kEntrySize, int64_t(count * kEntrySize));
-        const uint64_t got = block.size() / kEntrySize;
-        for (uint64_t i = (first + kIndexStride - 1) / kIndexStride * kIndexStride; i < first + got; i += kIndexStride)
-            sparse.push_back(keyAt(block, size_t(i - first)));
-        if (got < count) shortEntry(block.size() % kEntrySize);
+    std::shared_ptr<std::vector<uint8_t>> whole;
+    if (size <= inMemoryLimit_) {
+        whole = std::make_shared<std::vector<uint8_t>>(readBytes(0, int64_t(size)));
+        if (whole->size() < size) shortEntry(whole->size() % kEntrySize);
+    } else {
+        sparse.reserve(size_t((n + kIndexStride - 1) / kIndexStride));
+        for (uint64_t first = 0; first < n; first += kIndexChunkEntries) {
+            const uint64_t count = std::min(kIndexChunkEntries, n - first);
+            const std::vector<uint8_t> block = readBytes(first * kEntrySize, int64_t(count * kEntrySize));
+            const uint64_t got = block.size() / kEntrySize;
+            for (uint64_t i = (first + kIndexStride - 1) / kIndexStride * kIndexStride; i < first + got; i += kIndexStride)
+                sparse.push_back(keyAt(block, size_t(i - first)));
+            if (got < count) shortEntry(block.size() % kEntrySize);
+        }
     }
     std::optional<Instant> modified;
     try {
@@ -71,8 +77,16 @@ void PolyglotBook::open() {
     std::lock_guard g(stateMutex_);
     entryCount_ = n;
     sparseKeys_ = std::move(sparse);
+    entries_ = std::move(whole);
     bookMetadata_.creationDate = modified;
     bookMetadata_.moveCount = n;
+}
+
+void PolyglotBook::close() {
+    BaseOpeningBook::close();
+    std::lock_guard g(stateMutex_);
+    entries_.reset();
+    sparseKeys_.clear();
 }
 
 uint64_t PolyglotBook::entryCount() const {
@@ -94,9 +108,28 @@ PolyglotEntry PolyglotBook::readEntry(uint64_t index) {
 std::vector<PolyglotEntry> PolyglotBook::entriesForKey(uint64_t key) {
     uint64_t n;
     uint64_t lo = 0, hi = 0;
+    std::shared_ptr<const std::vector<uint8_t>> whole;
     {
         std::lock_guard g(stateMutex_);
         n = entryCount_;
+        whole = entries_;
+    }
+    if (whole) {
+        const std::vector<uint8_t>& bytes = *whole;
+        uint64_t low = 0, high = n;
+        while (low < high) {
+            const uint64_t mid = (low + high) / 2;
+            if (keyAt(bytes, size_t(mid)) < key)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        std::vector<PolyglotEntry> out;
+        for (uint64_t i = low; i < n && keyAt(bytes, size_t(i)) == key; ++i) out.push_back(entryAt(bytes, size_t(i)));
+        return out;
+    }
+    {
+        std::lock_guard g(stateMutex_);
         if (n == 0) return {};
         // sparse[j] is the key of entry j x stride: the first entry with the key lies after
         // entry (j - 1) x stride and at or before entry j x stride.

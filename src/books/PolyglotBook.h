@@ -3,8 +3,9 @@
 // sorted by key. A lookup finds the entries of the position's key and returns their moves,
 // heaviest first. The book also serves as a move provider for one current position.
 //
-// Lookups do not probe the file entry by entry: opening reads the file once and keeps every
-// 16th key, so a lookup reads one small block with a single pread. The results are the same.
+// Lookups do not probe the file entry by entry: opening reads the file once; a book of up to
+// 64 MiB is kept in memory, a larger one keeps every 16th key so that a lookup reads one small
+// block with a single pread. The results are the same.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -42,12 +43,14 @@ struct PolyglotBookStatistics {
 
 class PolyglotBook : public BaseOpeningBook, public OpeningBook, public MoveProvider, public MoveProviderServer {
 public:
-    explicit PolyglotBook(std::filesystem::path file);
+    static constexpr uint64_t kDefaultInMemoryLimit = uint64_t(64) << 20;
+    // A book file larger than inMemoryLimit bytes is searched in the file.
+    explicit PolyglotBook(std::filesystem::path file, uint64_t inMemoryLimit = kDefaultInMemoryLimit);
 
     // OpeningBook. open(): fileMissing, ioError, closed, invalidFormat "File size N is not a
     // multiple of entry size 16" (the file then stays open until close()).
     void open() override;
-    void close() override { BaseOpeningBook::close(); }
+    void close() override;
     bool isOpen() const override { return BaseOpeningBook::isOpen(); }
     std::vector<BookMove> moves(const BookPositionAdapter& position) override;
     std::optional<uint64_t> positionCount() override { return std::nullopt; }
@@ -83,10 +86,12 @@ private:
 
     PolyglotSignatureBuilder signatureBuilder_;
     PolyglotMoveDecoder moveDecoder_;
+    const uint64_t inMemoryLimit_;
     mutable std::mutex stateMutex_;
     uint64_t entryCount_ = 0;
     BookMetadata bookMetadata_;
     std::vector<uint64_t> sparseKeys_;  // key of entry i x kIndexStride
+    std::shared_ptr<const std::vector<uint8_t>> entries_;  // the whole file, when small enough
 
     ChessPosition currentPosition_;
     std::vector<BookMove> cachedMoves_;

@@ -266,20 +266,31 @@ TEST_F(PolyglotBookTest, LookupOrderAndDroppedEntries) {
 }
 
 TEST_F(PolyglotBookTest, KeysAtTheEdgesOfLargeBooks) {
-    // Enough entries for several blocks of the key index.
+    // Enough entries for several blocks of the key index; searched in memory and in the file.
     std::vector<RawEntry> entries;
     for (uint64_t k = 1; k <= 300; ++k)
         for (int i = 0; i < int(k % 3) + 1; ++i) entries.push_back({k * 1000, polyglotWord("e2", "e4"), uint16_t(k)});
-    auto b = book(entries);
-    for (uint64_t k = 1; k <= 300; ++k) {
-        EXPECT_EQ(b->entriesForKey(k * 1000).size(), k % 3 + 1) << k;
-        EXPECT_TRUE(b->entriesForKey(k * 1000 + 1).empty());
+    for (const uint64_t limit : {PolyglotBook::kDefaultInMemoryLimit, uint64_t(0)}) {
+        SCOPED_TRACE(limit);
+        auto open = [&](const std::vector<RawEntry>& raw, const char* name) {
+            auto b = std::make_shared<PolyglotBook>(folder.write(name, polyglotBytes(raw)), limit);
+            b->open();
+            return b;
+        };
+        auto b = open(entries, "edges.bin");
+        for (uint64_t k = 1; k <= 300; ++k) {
+            EXPECT_EQ(b->entriesForKey(k * 1000).size(), k % 3 + 1) << k;
+            EXPECT_TRUE(b->entriesForKey(k * 1000 + 1).empty());
+        }
+        EXPECT_TRUE(b->entriesForKey(0).empty());
+        EXPECT_TRUE(b->entriesForKey(~uint64_t(0)).empty());
+        // A key held only by the last entry.
+        std::vector<RawEntry> withLast = entries;
+        withLast.push_back({~uint64_t(0) - 1, 1, 1});
+        EXPECT_EQ(open(withLast, "last.bin")->entriesForKey(~uint64_t(0) - 1).size(), 1u);
+        b->close();
+        EXPECT_THROW(b->entriesForKey(1000), OpeningBookError);
     }
-    EXPECT_TRUE(b->entriesForKey(0).empty());
-    EXPECT_TRUE(b->entriesForKey(~uint64_t(0)).empty());
-    // A key held only by the last entry.
-    entries.push_back({~uint64_t(0) - 1, 1, 1});
-    EXPECT_EQ(book(entries, "last.bin")->entriesForKey(~uint64_t(0) - 1).size(), 1u);
 }
 
 TEST_F(PolyglotBookTest, OpeningAndValidation) {
