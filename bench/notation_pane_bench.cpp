@@ -29,38 +29,19 @@ namespace {
 // A real game's moves, every ply commented twice (eval, clock, arrows, analysis), a NAG on every
 // other ply, and `variations` one-move lines that replay the main line's move.
 std::string annotatedGame(int plies, int variations, int nags) {
-    std::ifstream in(std::string(VELMORA_TESTDATA) + "/pgn/medium/masters-sample-10k.pgn");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    std::vector<std::string> sans;
-    std::size_t pos = 0;
-    while (sans.size() < 40 && pos < text.size()) {  // the longest of the first games
-        const std::size_t next = text.find("\n\n[Event", pos + 1);
-        const std::string game = text.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
-        auto moves = PGNPlayback::moves(game);
-        if (moves.size() > sans.size()) {
-            sans.clear();
-            for (const auto& m : moves) sans.push_back(m.notation);
-        }
-        if (next == std::string::npos) break;
-        pos = next + 2;
-        if (sans.size() >= 120) break;
-    }
+    // Knights out and back: legal for any length.
+    static const char* kCycle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
     std::string out = "[Event \"Bench\"]\n[White \"Alpha\"]\n[Black \"Beta\"]\n\n{[%analysis] Analyzed with Bench 1}\n";
-    int varsLeft = variations, nagsLeft = nags;
+    const int varEvery = std::max(1, plies / std::max(1, variations));
+    const int nagEvery = std::max(1, plies / std::max(1, nags));
     for (int p = 1; p <= plies; ++p) {
-        const std::string& san = sans[std::size_t(p - 1) % sans.size()];
-        if (p > int(sans.size())) break;
+        const std::string san = kCycle[(p - 1) % 4];
         if (p % 2) out += std::to_string((p + 1) / 2) + ". ";
         out += san;
-        if (nagsLeft > 0 && p % 2 == 0) { out += " $" + std::to_string(1 + p % 6); --nagsLeft; }
+        if (p % nagEvery == 0) out += " $" + std::to_string(1 + p % 6);
         out += " {[%eval " + std::to_string((p % 40) - 20) + ".15] [%clk 0:" + std::to_string(10 + p % 49) + ":00]}";
         out += " {A plain remark on move " + std::to_string(p) + " [%cal Ge2e4]}";
-        if (varsLeft > 0 && p % 3 == 0) {
-            out += " (" + std::string(p % 2 ? std::to_string((p + 1) / 2) + ". " : std::to_string(p / 2) + "... ") + san + " {alt})";
-            --varsLeft;
-        }
+        if (p % varEvery == 0) out += " (" + std::string(p % 2 ? std::to_string((p + 1) / 2) + ". " : std::to_string(p / 2) + "... ") + san + " {alt})";
         out += "\n";
     }
     return out + " *";

@@ -162,7 +162,7 @@ PGNPaneView::PGNPaneView(GameViewModel& viewModel, GameAppState& appState, Notat
     connect(model_.get(), &PGNPaneModel::contentChanged, this, queueRefresh);
     for (auto signal : {&GameViewModel::variationsChanged, &GameViewModel::currentGameChanged, &GameViewModel::mainlineMovesChanged,
                         &GameViewModel::userNAGsByPlyChanged, &GameViewModel::userShortCommentsByPlyChanged,
-                        &GameViewModel::isPlaybackLoadingChanged, &GameViewModel::boardChanged})
+                        &GameViewModel::isPlaybackLoadingChanged})
         connect(&vm_, signal, this, queueRefresh);
     connect(&vm_, &GameViewModel::currentPlyChanged, this, &PGNPaneView::refreshHighlight);
     connect(&vm_, &GameViewModel::activeVariationIdChanged, this, &PGNPaneView::refreshHighlight);
@@ -209,8 +209,6 @@ void PGNPaneView::refresh() {
 void PGNPaneView::refreshHighlight() {
     moveHighlight(last_.text, last_.input, vm_.currentPly(), vm_.activeVariationId());
     text_->moveHighlight(last_.text, settings_.palette());
-    const auto r = model_->render();  // the scroll token only; the text is not rebuilt
-    (void)r;
     text_->autoScrollCurrentMoveIfNeeded(last_.scrollToken + "|" + std::to_string(vm_.currentPly()), last_.commentScrollLink);
 }
 
