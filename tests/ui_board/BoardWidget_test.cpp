@@ -1,0 +1,258 @@
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "boardmodel/BoardColors.h"
+#include "boardmodel/InMemoryBoardHost.h"
+#include "game/GameViewModel.h"
+#include "game/InMemoryGameHosts.h"
+#include "ui/board/BoardWidget.h"
+#include "ui/board/PromotionPicker.h"
+
+using namespace velmora;
+
+namespace {
+
+ChessSquare sq(const char* n) { return *ChessSquare::fromNotation(n); }
+
+// A shown 424 x 400 board without coordinates: the squares are 50 px, the grid starts at x 0.
+struct Board {
+    InMemoryGameAppState app;
+    GameViewModel game{&app};
+    InMemoryBoardHost host;
+    InMemoryBoardAnalysis analysis;
+    std::unique_ptr<BoardWidget> widget;
+
+    explicit Board(double scale = 1, bool coordinates = false) {
+        host.update({}, [&](auto& v) { v.showBoardCoordinates = coordinates; });
+        widget = std::make_unique<BoardWidget>(game, host, &analysis);
+        widget->setScaleOverride(scale);
+        widget->resize(424, 400);
+        widget->show();
+        QApplication::processEvents();
+    }
+    QPoint at(const char* square) const { return widget->squareCenterInWidget(sq(square)).toPoint(); }
+    void click(const char* square, Qt::KeyboardModifiers m = {}) { QTest::mouseClick(widget.get(), Qt::LeftButton, m, at(square)); }
+    // Moves with the button held and the keys down, as a real drag sends them.
+    void move(QPoint p, Qt::KeyboardModifiers m) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), widget->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton, m);
+        QApplication::sendEvent(widget.get(), &e);
+    }
+    void drag(const char* from, const char* to, Qt::KeyboardModifiers m = {}) {
+        QTest::mousePress(widget.get(), Qt::LeftButton, m, at(from));
+        move((at(from) + at(to)) / 2, m);
+        move(at(to), m);
+        QTest::mouseRelease(widget.get(), Qt::LeftButton, m, at(to));
+    }
+    QImage grab() const { return widget->grab().toImage(); }
+    QColor pixel(const QImage& img, QPointF p) const {
+        const qreal dpr = img.devicePixelRatio();
+        return img.pixelColor(int(p.x() * dpr), int(p.y() * dpr));
+    }
+    // A corner of the square, away from the piece.
+    QPointF corner(const char* square) const {
+        const double cell = widget->layout().cellW;
+        const QRectF r = squareRect(sq(square), cell, cell, host.isBoardFlipped()).translated(widget->boardRect().topLeft());
+        return r.topLeft() + QPointF(6, 6);
+    }
+};
+
+bool near(const QColor& a, const QColor& b, int tolerance = 6) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+}  // namespace
+
+TEST(BoardWidgetInput, ClickClickDragAndCastling) {
+    Board b;
+    b.click("e2");
+    EXPECT_EQ(b.game.selectedSquare(), sq("e2"));
+    b.click("e4");
+    EXPECT_EQ(b.game.currentPly(), 1);
+    b.drag("e7", "e5");
+    EXPECT_EQ(b.game.board().piece(sq("e5"))->type, PieceType::pawn);
+    ASSERT_TRUE(b.game.loadPosition("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1").empty());
+    b.drag("e1", "c1");
+    EXPECT_EQ(b.game.board().piece(sq("c1"))->type, PieceType::king);
+    EXPECT_EQ(b.game.board().piece(sq("d1"))->type, PieceType::rook);
+    EXPECT_FALSE(b.game.draggingFrom());
+}
+
+TEST(BoardWidgetInput, PromotionPickerShownAndCancelled) {
+    Board b;
+    b.app.autoQueen = false;
+    ASSERT_TRUE(b.game.loadPosition("4k3/P7/8/8/8/8/8/4K3 w - - 0 1").empty());
+    b.drag("a7", "a8");
+    PromotionPicker* picker = b.widget->promotionPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->geometry(), b.widget->rect());
+    // A click on the board area outside the panel changes nothing.
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(b.game.pendingPromotion());
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->cancelRect().center().toPoint());
+    EXPECT_FALSE(b.game.pendingPromotion());
+    EXPECT_FALSE(b.widget->promotionPicker());
+    EXPECT_EQ(b.game.board().piece(sq("a7"))->type, PieceType::pawn);
+    b.drag("a7", "a8");
+    picker = b.widget->promotionPicker();
+    ASSERT_TRUE(picker);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->choiceRect(1).center().toPoint());
+    EXPECT_EQ(b.game.board().piece(sq("a8"))->type, PieceType::rook);
+}
+
+TEST(BoardWidgetInput, ModifierDragDrawsArrowsInTheirColours) {
+    const struct {
+        Qt::KeyboardModifiers keys;
+        Color color;
+    } cases[] = {{Qt::AltModifier, Color::greenColor()},
+                 {Qt::AltModifier | Qt::ShiftModifier, Color::yellowColor()},
+                 {Qt::AltModifier | Qt::ControlModifier, Color::redColor()},
+                 {Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier, Color::whiteColor()}};
+    for (const auto& c : cases) {
+        Board b;
+        b.drag("g1", "f3", c.keys);
+        ASSERT_EQ(b.game.arrows().size(), 1u);
+        EXPECT_EQ(b.game.arrows()[0].color, c.color);
+        EXPECT_TRUE(b.game.board().piece(sq("g1")));
+    }
+}
+
+TEST(BoardWidgetMenu, ActionsPerSquareState) {
+    Board b;
+    auto state = [&](const char* square) {
+        std::unique_ptr<QMenu> menu(b.widget->buildSquareMenu(sq(square), nullptr));
+        std::map<QString, bool> enabled;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) enabled[a->text()] = a->isEnabled();
+        return enabled;
+    };
+    const auto empty = state("e4");
+    EXPECT_FALSE(empty.at("Legal Moves"));
+    EXPECT_FALSE(empty.at("Move Analysis"));
+    EXPECT_FALSE(empty.at(QStringLiteral("Compare Exchange With\u2026")));
+    EXPECT_FALSE(empty.at(QStringLiteral("Compare Location With\u2026")));
+    EXPECT_FALSE(empty.at("Show Location Evaluations"));
+    EXPECT_TRUE(empty.at("Highlight Square"));
+    EXPECT_TRUE(empty.at("Icon Highlight"));
+    EXPECT_TRUE(empty.at("Arrow"));
+    EXPECT_TRUE(empty.at("Mark Important Square"));
+    const auto king = state("e1");
+    EXPECT_TRUE(king.at("Legal Moves"));
+    EXPECT_FALSE(king.at(QStringLiteral("Compare Exchange With\u2026")));
+    EXPECT_TRUE(king.at(QStringLiteral("Compare Location With\u2026")));
+    EXPECT_FALSE(king.at("Show Location Evaluations"));  // 32 pieces
+
+    // Choosing items: a red highlight, then the letters prompt answered by the test.
+    std::unique_ptr<QMenu> menu(b.widget->buildSquareMenu(sq("e4"), nullptr));
+    for (QAction* a : menu->actions())
+        if (a->text() == "Highlight Square")
+            for (QAction* colour : a->menu()->actions())
+                if (colour->text() == "Red") colour->trigger();
+    ASSERT_EQ(b.game.squareHighlights().size(), 1u);
+    EXPECT_EQ(b.game.squareHighlights()[0].color, Color::redColor());
+    QString asked;
+    b.widget->setPrompter([&](const QString& title, const QString& message, const QString&) -> std::optional<QString> {
+        asked = title + "|" + message;
+        return QStringLiteral("12");
+    });
+    menu.reset(b.widget->buildSquareMenu(sq("e4"), nullptr));
+    for (QAction* a : menu->actions())
+        if (a->text() == "Icon Highlight")
+            for (QAction* item : a->menu()->actions())
+                if (item->text() == QStringLiteral("Numbers\u2026")) item->trigger();
+    EXPECT_EQ(asked, "Number Label|Enter up to four characters for e4.");
+    ASSERT_EQ(b.game.squareIcons().size(), 1u);
+    EXPECT_EQ(b.game.squareIcons()[0].text, "12");
+    menu.reset(b.widget->buildSquareMenu(sq("e4"), nullptr));
+    for (QAction* a : menu->actions())
+        if (a->text() == "Highlight Square")
+            for (QAction* colour : a->menu()->actions()) EXPECT_EQ(colour->isChecked(), colour->text() == "Red");
+}
+
+TEST(BoardWidgetDrops, OnlyDecodedPiecesInSetUp) {
+    Board b;
+    // As the desktop delivers a drop: entered first, then dropped.
+    auto drop = [&](QMimeData& mime, const char* square) {
+        const QPoint pos = b.widget->squareCenterInWidget(sq(square)).toPoint();
+        QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(b.widget.get(), &enter);
+        QDropEvent event(pos, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(b.widget.get(), &event);
+        return event.isAccepted();
+    };
+    QMimeData queen;
+    queen.setText(QStringLiteral("VMR_PIECE|w|q"));
+    EXPECT_FALSE(drop(queen, "e4"));
+    b.host.update(QStringLiteral("isPositionSetupMode"), [](auto& v) { v.isPositionSetupMode = true; });
+    QApplication::processEvents();
+    QMimeData text, rtf, big;
+    text.setText(QStringLiteral("Nf3 is a good move"));
+    rtf.setData(QStringLiteral("text/rtf"), "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0 VMR_PIECE|b|r}");
+    big.setText(QString(100000, QLatin1Char('x')));
+    EXPECT_FALSE(drop(text, "e4"));
+    EXPECT_FALSE(drop(big, "e4"));
+    EXPECT_FALSE(b.game.board().piece(sq("e4")));
+    EXPECT_TRUE(drop(queen, "e4"));
+    EXPECT_EQ(b.game.board().piece(sq("e4")), ChessPiece(PieceType::queen, ChessColor::white));
+    EXPECT_TRUE(drop(rtf, "d4"));
+    EXPECT_EQ(b.game.board().piece(sq("d4")), ChessPiece(PieceType::rook, ChessColor::black));
+}
+
+TEST(BoardWidgetPaint, StartPositionInBothOrientations) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        Board b(scale, true);
+        const QColor light = *b.host.paletteColor(BoardColorRole::boardLightSquare);
+        const QColor dark = *b.host.paletteColor(BoardColorRole::boardDarkSquare);
+        QImage img = b.grab();
+        EXPECT_TRUE(near(b.pixel(img, b.corner("a1")), dark));
+        EXPECT_TRUE(near(b.pixel(img, b.corner("h1")), light));
+        EXPECT_TRUE(near(b.pixel(img, b.corner("e4")), light));
+        // A piece is drawn on e2, not on e4.
+        EXPECT_FALSE(near(b.pixel(img, b.widget->squareCenterInWidget(sq("e1")) + QPointF(0, -4)), light, 30));
+        // The bottom-left tile is a1 unflipped and h8 flipped; both are dark.
+        const QPointF bottomLeft = b.widget->boardRect().bottomLeft() + QPointF(6, -6);
+        EXPECT_TRUE(near(b.pixel(img, bottomLeft), dark));
+        b.host.update(QStringLiteral("isBoardFlipped"), [](auto& v) { v.isBoardFlipped = true; });
+        img = b.grab();
+        EXPECT_TRUE(near(b.pixel(img, bottomLeft), dark));
+        EXPECT_TRUE(near(b.pixel(img, b.corner("h1")), light));
+        // h1 is now at the top left.
+        EXPECT_LT(b.widget->squareCenterInWidget(sq("h1")).x(), b.widget->squareCenterInWidget(sq("a1")).x());
+        if (scale == 2.0) img.save(QDir::temp().filePath(QStringLiteral("velmora-board-flipped@2x.png")));
+    }
+}
+
+TEST(BoardWidgetPaint, MarksArrowsAndChips) {
+    Board b(2);
+    const QColor light = *b.host.paletteColor(BoardColorRole::boardLightSquare);
+    b.game.toggleUserSquare(sq("d5"), Color::redColor());
+    b.game.addUserArrow(sq("c3"), sq("c6"), Color::blueColor(), 0);
+    b.host.update(QStringLiteral("showBestMoveArrows"), [](auto& v) { v.showBestMoveArrows = true; });
+    BoardMoveOverlay chip;
+    chip.from = sq("g1");
+    chip.to = sq("f3");
+    chip.primaryContent = BoardChipContent::fromCentipawns(34);
+    b.analysis.setOverlays({chip});
+    b.click("e2");  // selection and legal dots
+    QApplication::processEvents();
+    const QImage img = b.grab();
+    img.save(QDir::temp().filePath(QStringLiteral("velmora-board-marks@2x.png")));
+    // d5 is light: tinted red at 35 %.
+    const QColor tint = b.pixel(img, b.corner("d5"));
+    EXPECT_GT(tint.red(), tint.blue() + 40);
+    EXPECT_FALSE(near(tint, light));
+    // The arrow's shaft crosses c4 and c5 in blue.
+    const QColor shaft = b.pixel(img, b.widget->squareCenterInWidget(sq("c4")) + QPointF(0, -25));
+    EXPECT_GT(shaft.blue(), shaft.red() + 60);
+    // The chip on f3 is the engine's blue with white text around "+0.34".
+    const QColor chipColor = b.pixel(img, b.widget->squareCenterInWidget(sq("f3")) + QPointF(-14, 0));
+    EXPECT_GT(chipColor.blue(), chipColor.red() + 60);
+    // The legal-move dot on e4.
+    EXPECT_FALSE(near(b.pixel(img, b.widget->squareCenterInWidget(sq("e4"))), light, 20));
+}
