@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -224,7 +225,17 @@ TEST(BoardWidgetPaint, StartPositionInBothOrientations) {
         EXPECT_TRUE(near(b.pixel(img, b.corner("h1")), light));
         // h1 is now at the top left.
         EXPECT_LT(b.widget->squareCenterInWidget(sq("h1")).x(), b.widget->squareCenterInWidget(sq("a1")).x());
-        if (scale == 2.0) img.save(QDir::temp().filePath(QStringLiteral("velmora-board-flipped@2x.png")));
+        if (scale == 2.0) {
+            // Rendered at two device pixels per pixel, as on a high-density screen.
+            QImage hi(b.widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
+            hi.setDevicePixelRatio(2);
+            QPainter painter(&hi);
+            b.widget->render(painter);
+            painter.end();
+            EXPECT_TRUE(near(b.pixel(hi, bottomLeft), dark));
+            EXPECT_TRUE(near(b.pixel(hi, b.corner("h1")), light));
+            hi.save(QDir::temp().filePath(QStringLiteral("velmora-board-flipped@2x.png")));
+        }
     }
 }
 
