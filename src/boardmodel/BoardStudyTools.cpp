@@ -159,8 +159,14 @@ std::vector<ChessSquare> BoardStudyTools::pieceLocationComparisonSelectedSquares
 
 std::vector<PlanPieceTrack> BoardStudyTools::planOverlayTracks() const {
     if (!host_.planModeEnabled()) return {};
-    if (host_.planShowRepertoireFlow()) return {};  // repertoire branches come from the opening tree
-    return s_.planTracks;
+    // Repertoire branches come from the opening tree and variation previews from the lines; until
+    // they hand in tracks, those modes show none.
+    if (host_.planShowRepertoireFlow() || host_.planShowVariationsAsPlan()) return {};
+    if (s_.planSelectedPieces.empty()) return s_.planTracks;
+    std::vector<PlanPieceTrack> selected;
+    for (const auto& t : s_.planTracks)
+        if (s_.planSelectedPieces.count(key(t.startSquare))) selected.push_back(t);
+    return selected;
 }
 
 // ---- piece-option modes ----
