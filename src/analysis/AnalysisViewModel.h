@@ -166,7 +166,7 @@ public:
     // Follows this driver's name, author, state, options and analysis.
     void bindDriver(std::shared_ptr<UCIEngineDriver> driver);
     // Where the driver's published analysis arrives: the duplicate test, then at most one report
-    // per 100 ms to processAnalysisReport.
+    // per 100 ms of a position (the first lines of a new position at once) to processAnalysisReport.
     void receiveAnalysisReport(const UCIAnalysisState& report);
     // Turns one report into the header, the best-move arrow, the shown lines and the overlays.
     void processAnalysisReport(const UCIAnalysisState& report);
@@ -386,7 +386,12 @@ private:
     // Report gate.
     std::optional<UCIAnalysisState> lastReceivedReport_;
     std::optional<std::int64_t> lastReportPassMs_;
-    std::optional<UCIAnalysisState> heldReport_;
+    struct HeldReport {
+        UCIAnalysisState report;
+        std::string position; // key of the position the driver searched when it came
+    };
+    std::optional<HeldReport> heldReport_;
+    std::optional<std::string> lastPassedLinesPosition_;
     Clock::TimerId reportTimer_ = 0;
 
     // Caches of the display choice.

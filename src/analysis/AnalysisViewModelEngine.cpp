@@ -35,6 +35,12 @@ int clampInto(int value, std::pair<int, int> bounds) { return std::clamp(value, 
 
 int processorCount() { return std::max(1, QThread::idealThreadCount()); }
 
+// A report with a line that can be shown (the first report of a search may have a score only).
+bool hasMoves(const UCIAnalysisState& report) {
+    return std::any_of(report.lines.begin(), report.lines.end(),
+                       [](const PVLine& line) { return !line.uciMoves.empty() || !line.sanMoves.empty(); });
+}
+
 std::optional<int> integerOverride(const EngineConfig& config, const std::string& name) {
     auto it = config.optionOverrides.find(name);
     if (it == config.optionOverrides.end()) return std::nullopt;
@@ -193,6 +199,7 @@ void AnalysisViewModel::unbindDriver() {
     lastReceivedReport_.reset();
     heldReport_.reset();
     lastReportPassMs_.reset();
+    lastPassedLinesPosition_.reset();
     if (reportTimer_) Clock::instance().cancel(std::exchange(reportTimer_, 0));
 }
 
@@ -318,24 +325,45 @@ void AnalysisViewModel::receiveAnalysisReport(const UCIAnalysisState& report) {
     const bool duplicate = lastReceivedReport_ && rules::isDuplicateReport(*lastReceivedReport_, report);
     lastReceivedReport_ = report;
     if (duplicate) return;
-    if (reportTimer_) {
-        heldReport_ = report;
-        return;
+    std::string position;
+    if (boundDriver_) {
+        if (boundDriver_->searchingPosition()) position = rules::positionKey(*boundDriver_->searchingPosition());
+        else if (boundDriver_->currentPosition()) position = rules::positionKey(*boundDriver_->currentPosition());
     }
-    const std::int64_t now = Clock::instance().monotonicMs();
-    if (!lastReportPassMs_ || now - *lastReportPassMs_ >= 100) {
-        lastReportPassMs_ = now;
+    const bool showable = hasMoves(report);
+    auto passNow = [&] {
+        lastReportPassMs_ = Clock::instance().monotonicMs();
+        if (showable) lastPassedLinesPosition_ = position;
         QPointer<AnalysisViewModel> self(this);
         QMetaObject::invokeMethod(this, [self, report] {
             if (self) self->deliverReport(report);
         }, Qt::QueuedConnection);
+    };
+    // The limit thins the reports of one position: the first lines of a new position (after a
+    // move) are shown at once, not up to 100 ms later.
+    if (showable && position != lastPassedLinesPosition_) {
+        if (reportTimer_) Clock::instance().cancel(std::exchange(reportTimer_, 0));
+        heldReport_.reset();
+        passNow();
         return;
     }
-    heldReport_ = report;
+    if (reportTimer_) {
+        heldReport_ = HeldReport{report, position};
+        return;
+    }
+    const std::int64_t now = Clock::instance().monotonicMs();
+    if (!lastReportPassMs_ || now - *lastReportPassMs_ >= 100) {
+        passNow();
+        return;
+    }
+    heldReport_ = HeldReport{report, position};
     reportTimer_ = Clock::instance().singleShot(std::chrono::milliseconds(*lastReportPassMs_ + 100 - now), this, [this] {
         reportTimer_ = 0;
         lastReportPassMs_ = Clock::instance().monotonicMs();
-        if (auto held = std::exchange(heldReport_, std::nullopt)) deliverReport(std::move(*held));
+        if (auto held = std::exchange(heldReport_, std::nullopt)) {
+            if (hasMoves(held->report)) lastPassedLinesPosition_ = held->position;
+            deliverReport(std::move(held->report));
+        }
     });
 }
 

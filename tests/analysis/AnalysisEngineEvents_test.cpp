@@ -44,6 +44,28 @@ TEST_F(AnalysisEngineTest, ReportsPassTheDuplicateTestAndAtMostOnePer100ms) {
     EXPECT_EQ(vm->pvLines()[0].score, EngineScore::cp(120));
 }
 
+TEST_F(AnalysisEngineTest, TheFirstLinesOfANewPositionAreNotHeldBack) {
+    // The fake engine's line (1. e4) is playable here too.
+    const std::string next = "rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 2";
+    analyse();
+    vm->receiveAnalysisReport(report({cpLine(1, 60, {"e2e4"})}, 8)); // opens a 100 ms window
+    const std::int64_t windowOpened = clock.monotonicMs();
+    vm->setCurrentPosition(ChessPosition(next));
+    vm->requestAnalysisForCurrentPosition();
+    ASSERT_TRUE(pumpUntil([&] { return vm->pvLinesFEN() == next && !vm->pvLines().empty(); }, &clock, 1ms));
+    // Shown after the engine's own 50 ms publishing interval, not at the end of the window.
+    EXPECT_LT(clock.monotonicMs() - windowOpened, 100);
+}
+
+TEST_F(AnalysisEngineTest, AFirstReportWithoutMovesDoesNotHoldBackTheLines) {
+    run(vm->startEngine());
+    ASSERT_TRUE(waitFor([&] { return vm->driver() && vm->driver()->isReady(); }));
+    settle(200ms);
+    vm->receiveAnalysisReport(report({cpLine(1, 30, {})}, 1)); // a score before the first line
+    vm->receiveAnalysisReport(report({cpLine(1, 30, {"e2e4"})}, 1));
+    EXPECT_TRUE(pumpUntil([&] { return !vm->pvLines().empty(); }, &clock, 0ms));
+}
+
 TEST_F(AnalysisEngineTest, ReportsOfAnotherPositionOrOwnerChangeNothing) {
     analyse();
     const auto shown = vm->pvLines();
