@@ -272,4 +272,11 @@ bool AnalysisViewModel::driverIsLive() const {
     }
 }
 
+bool AnalysisViewModel::driverUsable() const {
+    if (!boundDriver_) return false;
+    using K = UCIEngineState::Kind;
+    const auto kind = boundDriver_->state().kind();
+    return kind != K::idle && kind != K::terminated && kind != K::error;
+}
+
 } // namespace velmora

@@ -289,6 +289,8 @@ private:
     bool analysisPaneVisible() const;
     std::string engineNameForLines() const;
     bool driverIsLive() const;
+    // A driver is bound and neither idle, terminated nor failed.
+    bool driverUsable() const;
 
     // Binding.
     void onBoardChanged();
@@ -313,7 +315,10 @@ private:
     QCoro::Task<void> probeTablebase(std::string fen);
     std::int64_t driverNodesFor(const std::string& fen) const;
     std::int64_t visibleNodesFor(const std::string& fen) const;
-    QCoro::Task<bool> waitUntilReadyToStart(std::shared_ptr<UCIEngineDriver> driver, std::int64_t limitSeconds);
+    // Polls until the engine can take a new search (a running one is stopped); false when it is
+    // dead, at the limit or on cancellation.
+    QCoro::Task<bool> waitUntilReadyToStart(std::shared_ptr<UCIEngineDriver> driver, std::int64_t limitMs,
+                                            std::chrono::milliseconds poll, CancelCheck cancelled = {});
     QCoro::Task<void> waitForSearchToWindDown(std::shared_ptr<UCIEngineDriver> driver);
 
     SharedEngineService* engines_;

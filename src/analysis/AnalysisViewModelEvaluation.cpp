@@ -18,12 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool unusable(const UCIEngineDriver* driver) {
-    if (!driver) return true;
-    const auto kind = driver->state().kind();
-    return kind == K::idle || kind == K::terminated || kind == K::error;
-}
-
 bool isCancelled(const AnalysisViewModel::CancelCheck& cancelled) { return cancelled && cancelled(); }
 
 } // namespace
@@ -34,7 +28,7 @@ QCoro::Task<std::optional<std::int64_t>> AnalysisViewModel::evaluateSingleMove(C
                                                                                CancelCheck cancelled) {
     QPointer<AnalysisViewModel> self(this);
     if (appState_ && appState_->isLiveLichessGameInProgress()) co_return std::nullopt;
-    if (unusable(boundDriver_.get())) {
+    if (!driverUsable()) {
         auto start = startEngine();
         co_await std::move(start);
         if (!self) co_return std::nullopt;
@@ -95,7 +89,7 @@ QCoro::Task<std::optional<PieceValueEngineEvaluation>>
 AnalysisViewModel::evaluatePositionForCounterfactualComparison(std::string fen, double seconds, CancelCheck cancelled) {
     QPointer<AnalysisViewModel> self(this);
     if (appState_ && appState_->isLiveLichessGameInProgress()) co_return std::nullopt;
-    if (unusable(boundDriver_.get())) {
+    if (!driverUsable()) {
         auto start = startEngine();
         co_await std::move(start);
         if (!self) co_return std::nullopt;
@@ -196,22 +190,9 @@ QCoro::Task<void> AnalysisViewModel::restoreEngine(std::string fen, bool resumeA
 
 QCoro::Task<bool> AnalysisViewModel::waitForPieceComparisonEngineReady(std::shared_ptr<UCIEngineDriver> driver,
                                                                       double timeout, CancelCheck cancelled) {
-    auto& clock = Clock::instance();
-    const std::int64_t deadline = clock.monotonicMs() + static_cast<std::int64_t>(std::max(timeout, 0.0) * 1000);
-    while (true) {
-        if (clock.monotonicMs() >= deadline || isCancelled(cancelled)) co_return false;
-        switch (driver->state().kind()) {
-        case K::ready: co_return true;
-        case K::launching:
-        case K::handshaking:
-        case K::stopping: break;
-        case K::analyzing: co_await driver->stopAnalysis(); break;
-        case K::idle:
-        case K::terminated:
-        case K::error: co_return false;
-        }
-        co_await Clock::sleep(50ms, driver.get());
-    }
+    const auto limit = static_cast<std::int64_t>(std::max(timeout, 0.0) * 1000);
+    auto wait = waitUntilReadyToStart(std::move(driver), limit, 50ms, std::move(cancelled));
+    co_return co_await std::move(wait);
 }
 
 QCoro::Task<bool> AnalysisViewModel::waitForPieceComparisonSearchCompletion(std::shared_ptr<UCIEngineDriver> driver,

@@ -20,12 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool unusable(const UCIEngineDriver* driver) {
-    if (!driver) return true;
-    const auto kind = driver->state().kind();
-    return kind == K::idle || kind == K::terminated || kind == K::error;
-}
-
 // The game model's user marks, once it offers them.
 template <class Game>
 void addPreviewMarks(Game& game, ChessSquare from, ChessSquare to) {
@@ -58,7 +52,7 @@ QCoro::Task<void> AnalysisViewModel::analyzeCurrentPosition(std::optional<int> m
         co_await std::move(start);
         if (!self || engines_->currentOwner() != EngineOwner::analysis) co_return;
     }
-    if (unusable(boundDriver_.get())) {
+    if (!driverUsable()) {
         VLOG_INFO(Cat::Service, "[ANALYZE RECOVERY] Engine in state " +
                                     (boundDriver_ ? caseName(boundDriver_->state()) : std::string("nil")) +
                                     " - attempting auto-restart");
@@ -80,7 +74,7 @@ QCoro::Task<void> AnalysisViewModel::analyzeCurrentPosition(std::optional<int> m
             if (!self) co_return;
         }
     }
-    if (unusable(boundDriver_.get())) co_return;
+    if (!driverUsable()) co_return;
 
     clearDisplayedAnalysisSnapshot();
     setAnalysisIsStale(true);
@@ -165,10 +159,11 @@ std::int64_t AnalysisViewModel::visibleNodesFor(const std::string& fen) const {
     return headerNodes_.value_or(0);
 }
 
-QCoro::Task<bool> AnalysisViewModel::waitUntilReadyToStart(std::shared_ptr<UCIEngineDriver> driver,
-                                                           std::int64_t limitSeconds) {
-    const std::int64_t deadline = Clock::instance().monotonicMs() + limitSeconds * 1000;
-    while (Clock::instance().monotonicMs() < deadline) {
+QCoro::Task<bool> AnalysisViewModel::waitUntilReadyToStart(std::shared_ptr<UCIEngineDriver> driver, std::int64_t limitMs,
+                                                           std::chrono::milliseconds poll, CancelCheck cancelled) {
+    auto& clock = Clock::instance();
+    const std::int64_t deadline = clock.monotonicMs() + limitMs;
+    while (clock.monotonicMs() < deadline && !(cancelled && cancelled())) {
         switch (driver->state().kind()) {
         case K::ready: co_return true;
         case K::launching:
@@ -179,7 +174,7 @@ QCoro::Task<bool> AnalysisViewModel::waitUntilReadyToStart(std::shared_ptr<UCIEn
         case K::terminated:
         case K::error: co_return false;
         }
-        co_await Clock::sleep(100ms, driver.get());
+        co_await Clock::sleep(poll, driver.get());
     }
     co_return false;
 }
@@ -271,7 +266,7 @@ QCoro::Task<bool> AnalysisViewModel::extendAnalysisUntilNodes(std::int64_t minNo
     lines = std::max<std::int64_t>(lines, 1);
     const SearchLimits limits(SearchLimits::Infinite{}, lines, std::nullopt, true);
     AnalysisMoveRules::assertNoNodesLimitWhenMinNodes(minNodes, limits);
-    auto ready = waitUntilReadyToStart(driver, budget.readyLimitSeconds);
+    auto ready = waitUntilReadyToStart(driver, budget.readyLimitSeconds * 1000, 100ms);
     if (!co_await std::move(ready)) co_return false;
     try {
         auto analyze = driver->analyze(*position, limits);
