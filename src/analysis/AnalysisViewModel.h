@@ -313,6 +313,9 @@ private:
 
     // Searches.
     QCoro::Task<void> probeTablebase(std::string fen);
+    // Before an evaluation: none during a live online game; a dead or missing engine started;
+    // the FEN read (none when it does not read).
+    QCoro::Task<std::optional<ChessPosition>> prepareEvaluation(std::string fen);
     std::int64_t driverNodesFor(const std::string& fen) const;
     std::int64_t visibleNodesFor(const std::string& fen) const;
     // Polls until the engine can take a new search (a running one is stopped); false when it is

@@ -22,10 +22,7 @@ bool isCancelled(const AnalysisViewModel::CancelCheck& cancelled) { return cance
 
 } // namespace
 
-QCoro::Task<std::optional<std::int64_t>> AnalysisViewModel::evaluateSingleMove(ChessSquare from, ChessSquare to,
-                                                                               std::string baseFEN,
-                                                                               double secondsPerMove,
-                                                                               CancelCheck cancelled) {
+QCoro::Task<std::optional<ChessPosition>> AnalysisViewModel::prepareEvaluation(std::string fen) {
     QPointer<AnalysisViewModel> self(this);
     if (appState_ && appState_->isLiveLichessGameInProgress()) co_return std::nullopt;
     if (!driverUsable()) {
@@ -33,12 +30,21 @@ QCoro::Task<std::optional<std::int64_t>> AnalysisViewModel::evaluateSingleMove(C
         co_await std::move(start);
         if (!self) co_return std::nullopt;
     }
-    std::optional<ChessPosition> base;
     try {
-        base.emplace(baseFEN);
+        co_return ChessPosition(fen);
     } catch (const std::exception&) {
         co_return std::nullopt;
     }
+}
+
+QCoro::Task<std::optional<std::int64_t>> AnalysisViewModel::evaluateSingleMove(ChessSquare from, ChessSquare to,
+                                                                               std::string baseFEN,
+                                                                               double secondsPerMove,
+                                                                               CancelCheck cancelled) {
+    QPointer<AnalysisViewModel> self(this);
+    auto prepare = prepareEvaluation(std::move(baseFEN));
+    const std::optional<ChessPosition> base = co_await std::move(prepare);
+    if (!self || !base) co_return std::nullopt;
     // Only a legal move is evaluated: an edited board could hand the engine a position in which
     // a king can be taken.
     std::optional<ChessMove> move;
@@ -88,18 +94,9 @@ QCoro::Task<std::optional<std::int64_t>> AnalysisViewModel::evaluateSingleMove(C
 QCoro::Task<std::optional<PieceValueEngineEvaluation>>
 AnalysisViewModel::evaluatePositionForCounterfactualComparison(std::string fen, double seconds, CancelCheck cancelled) {
     QPointer<AnalysisViewModel> self(this);
-    if (appState_ && appState_->isLiveLichessGameInProgress()) co_return std::nullopt;
-    if (!driverUsable()) {
-        auto start = startEngine();
-        co_await std::move(start);
-        if (!self) co_return std::nullopt;
-    }
-    std::optional<ChessPosition> position;
-    try {
-        position.emplace(fen);
-    } catch (const std::exception&) {
-        co_return std::nullopt;
-    }
+    auto prepare = prepareEvaluation(std::move(fen));
+    const std::optional<ChessPosition> position = co_await std::move(prepare);
+    if (!self || !position) co_return std::nullopt;
     const auto milliseconds = AnalysisMoveRules::movetimeMilliseconds(seconds);
     if (!milliseconds) co_return std::nullopt;
     auto driver = boundDriver_;
