@@ -1,19 +1,24 @@
 #include "ui/board/BoardGlyphs.h"
 
+#include <QTransform>
+
 namespace velmora::BoardGlyphs {
 
 QPainterPath key(const QRectF& b) {
+    // Built once in a unit box (the boolean operations are slow), then placed.
+    static const QPainterPath unit = [] {
+        QPainterPath ring;
+        ring.addEllipse(QRectF(0.02, 0.26, 0.46, 0.46));
+        QPainterPath hole;
+        hole.addEllipse(QRectF(0.13, 0.37, 0.18, 0.18));
+        QPainterPath shaft;
+        shaft.addRect(QRectF(0.44, 0.43, 0.54, 0.13));
+        shaft.addRect(QRectF(0.78, 0.55, 0.10, 0.17));
+        shaft.addRect(QRectF(0.62, 0.55, 0.09, 0.12));
+        return ring.subtracted(hole).united(shaft);
+    }();
     const double s = std::min(b.width(), b.height());
-    const QPointF o(b.center().x() - s / 2, b.center().y() - s / 2);
-    QPainterPath ring;
-    ring.addEllipse(QRectF(o.x() + 0.02 * s, o.y() + 0.26 * s, 0.46 * s, 0.46 * s));
-    QPainterPath hole;
-    hole.addEllipse(QRectF(o.x() + 0.13 * s, o.y() + 0.37 * s, 0.18 * s, 0.18 * s));
-    QPainterPath shaft;
-    shaft.addRect(QRectF(o.x() + 0.44 * s, o.y() + 0.43 * s, 0.54 * s, 0.13 * s));
-    shaft.addRect(QRectF(o.x() + 0.78 * s, o.y() + 0.55 * s, 0.10 * s, 0.17 * s));
-    shaft.addRect(QRectF(o.x() + 0.62 * s, o.y() + 0.55 * s, 0.09 * s, 0.12 * s));
-    return ring.subtracted(hole).united(shaft);
+    return QTransform::fromTranslate(b.center().x() - s / 2, b.center().y() - s / 2).scale(s, s).map(unit);
 }
 
 QPainterPath turnArrow(const QRectF& b) {

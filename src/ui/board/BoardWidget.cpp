@@ -1,6 +1,7 @@
 #include "ui/board/BoardWidget.h"
 
 #include <QContextMenuEvent>
+#include <QDataStream>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QInputDialog>
@@ -463,6 +464,37 @@ void BoardWidget::paintEvent(QPaintEvent*) {
     render(p);
 }
 
+QByteArray BoardWidget::staticLayerKey(double dpr) const {
+    // Everything the layers below the pieces are drawn from; equal keys draw equal pixels.
+    const BoardLayout& l = controller_->layout();
+    const BoardHost& host = controller_->host();
+    const auto& game = controller_->game();
+    const BoardStudyTools& tools = controller_->tools();
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << l.boardSize << dpr << host.isBoardFlipped() << host.lightSquareTexture().value_or(QString())
+        << host.darkSquareTexture().value_or(QString());
+    for (auto role : {BoardColorRole::boardLightSquare, BoardColorRole::boardDarkSquare, BoardColorRole::moveHighlight})
+        out << tools.paletteColor(role).rgba();
+    for (const auto& s : tools.previousMoveSquares()) out << s.file << s.rank;
+    out << -1;
+    for (const auto& h : highlightsOutsideIcons(game.squareHighlights(), game.squareIcons()))
+        out << h.square.file << h.square.rank << toQColor(h.color).rgba();
+    out << -1;
+    if (const auto& z = controller_->state().passedPawnSquareOverlay)
+        for (const auto& s : z->highlightedSquares) out << s.file << s.rank;
+    out << -1;
+    if (const auto& a = controller_->state().mouseArrowStartSquare) out << a->file << a->rank << controller_->state().mouseArrowColorName;
+    out << -1;
+    for (const auto& o : currentAnalysisSquareOverlays(tools.motifOverlayInputs(l.cellW, l.cellH)))
+        out << QByteArray::fromStdString(o.id) << o.numberedBadgeIndex << o.numberedBadgeCount << o.hidesDuplicateBadge
+            << game.board().piece(o.square).has_value();
+    out << -1 << host.planShowImportantSquares();
+    if (host.planShowImportantSquares())
+        for (const auto& s : host.planImportantSquares()) out << s.file << s.rank;
+    return key;
+}
+
 void BoardWidget::render(QPainter& p) {
     relayout();
     const BoardLayout& l = controller_->layout();
@@ -470,20 +502,63 @@ void BoardWidget::render(QPainter& p) {
     p.save();
     p.translate(l.leftPanel, 0);
     p.setClipRect(QRectF(0, 0, l.boardSize, l.boardSize));
-    paintTiles(p);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintPreviousMove(p);
-    paintHighlights(p);
-    paintPassedPawn(p);
-    paintMouseArrowDraft(p);
-    paintMotifOverlays(p);
-    paintImportantSquares(p);
+    // The layers under the pieces change with the position's marks and study overlays, not with
+    // engine output or a drag: they are kept as one image and drawn again only when they change.
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const int pixels = int(std::ceil(l.boardSize * dpr));
     const MoveOverlayLayers layers = computeMoveOverlayLayers(controller_->tools().moveOverlayInputs());
-    paintMoveLines(p, layers);
+    if (pixels > 0) {
+        // The move lines depend on the moves, not on the values their chips show.
+        QByteArray key = staticLayerKey(dpr);
+        {
+            QDataStream out(&key, QIODevice::Append);
+            for (const auto* list : {&layers.lines, &layers.pieceOptionLines}) {
+                for (const auto& o : *list)
+                    out << o.from.file << o.from.rank << o.to.file << o.to.rank << int(o.source)
+                        << toQColor(overlayLineColor(o)).rgba() << o.to.file + 8 * o.to.rank;
+                out << -1;
+            }
+        }
+        if (key != staticLayerKey_ || staticLayer_.width() != pixels) {
+            staticLayer_ = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            staticLayer_.setDevicePixelRatio(dpr);
+            staticLayer_.fill(Qt::transparent);
+            QPainter layer(&staticLayer_);
+            paintTiles(layer);
+            layer.setRenderHint(QPainter::Antialiasing);
+            paintPreviousMove(layer);
+            paintHighlights(layer);
+            paintPassedPawn(layer);
+            paintMouseArrowDraft(layer);
+            paintMotifOverlays(layer);
+            paintImportantSquares(layer);
+            paintMoveLines(layer, layers);
+            staticLayerKey_ = key;
+        }
+        p.drawImage(QPointF(0, 0), staticLayer_);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
     paintPieces(p);
     paintComparisons(p);
     paintSquareIcons(p);
-    paintArrows(p);
+    // Arrows change when the marks change: kept as an image as well.
+    if (pixels > 0) {
+        QByteArray key;
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << l.boardSize << dpr << controller_->host().isBoardFlipped();
+        for (const auto& a : controller_->tools().displayedBoardArrows())
+            out << a.from.file << a.from.rank << a.to.file << a.to.rank << toQColor(a.color).rgba() << qint64(a.thin);
+        if (key != arrowLayerKey_ || arrowLayer_.width() != pixels) {
+            arrowLayer_ = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            arrowLayer_.setDevicePixelRatio(dpr);
+            arrowLayer_.fill(Qt::transparent);
+            QPainter layer(&arrowLayer_);
+            layer.setRenderHint(QPainter::Antialiasing);
+            paintArrows(layer);
+            arrowLayerKey_ = key;
+        }
+        if (!controller_->tools().displayedBoardArrows().empty()) p.drawImage(QPointF(0, 0), arrowLayer_);
+    }
     paintDragPiece(p);
     paintChips(p, layers);
     paintPlanOverlay(p);
@@ -491,6 +566,11 @@ void BoardWidget::render(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     paintBorderAndLabels(p);
     paintSidePanel(p);
+}
+
+void BoardWidget::invalidateStaticLayer() {
+    staticLayerKey_.clear();
+    arrowLayerKey_.clear();
 }
 
 void BoardWidget::paintTiles(QPainter& p) {
@@ -584,10 +664,9 @@ void BoardWidget::paintMotifOverlays(QPainter& p) {
     const double m = std::min(l.cellW, l.cellH);
     using Region = KeySquare::AnnotationRegion;
     using Style = KeySquare::AnnotationStyle;
+    const QFont badgeFont = boardFont(10, QFont::Black);
     for (const auto& o : overlays) {
         const QRectF r = squareRect(o.square, l.cellW, l.cellH, flipped);
-        p.save();
-        p.setClipRect(r, Qt::IntersectClip);
         if (o.drawsRegionDecoration) {
             QPainterPath region;
             switch (o.annotationRegion) {
@@ -598,11 +677,20 @@ void BoardWidget::paintMotifOverlays(QPainter& p) {
             case Region::bottomRightTriangle: region.addPolygon(QPolygonF({r.topRight(), r.bottomLeft(), r.bottomRight()})); break;
             }
             region.closeSubpath();
-            p.fillPath(region, o.fill);
+            if (o.annotationRegion == Region::full) p.fillRect(r, o.fill);
+            else p.fillPath(region, o.fill);
             if (o.drawsRegionOutline) {
-                p.setPen(QPen(o.stroke, o.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-                p.setBrush(Qt::NoBrush);
-                p.drawPath(region);
+                // Centred on the region's edge and kept inside the square: half of it shows.
+                if (o.annotationRegion == Region::full) {
+                    strokeInside(p, r, o.stroke, o.lineWidth);
+                } else {
+                    p.save();
+                    p.setClipRect(r, Qt::IntersectClip);
+                    p.setPen(QPen(o.stroke, o.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawPath(region);
+                    p.restore();
+                }
             }
         }
         if (o.drawsInnerMarker) {
@@ -639,11 +727,12 @@ void BoardWidget::paintMotifOverlays(QPainter& p) {
             p.setPen(QPen(o.badgeColor, ring));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(insetRect(disc, ring / 2));
+            QFont font = badgeFont;
+            font.setPixelSize(std::max(1, int(std::lround(g->fontSize))));
             p.setPen(Qt::white);
-            p.setFont(boardFont(g->fontSize, QFont::Black));
+            p.setFont(font);
             p.drawText(disc, Qt::AlignCenter, QString::fromStdString(*o.annotationLabel));
         }
-        p.restore();
     }
 }
 
@@ -668,11 +757,22 @@ void BoardWidget::paintMoveLines(QPainter& p, const MoveOverlayLayers& layers) {
     OverlayRenderParams params;
     params.cellSize = std::min(l.cellW, l.cellH);
     params.toPoint = [&](ChessSquare s) { return squareCenter(s, l.cellW, l.cellH, flipped); };
+    // Lines of one colour and width are stroked as one path: fewer passes over the image, and
+    // crossing lines of one source do not darken each other.
+    std::vector<std::pair<QPen, QPainterPath>> groups;
     for (const auto* list : {&layers.lines, &layers.pieceOptionLines})
         for (const auto& line : layoutLines(*list, params)) {
-            p.setPen(QPen(toQColor(line.color), line.width, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(line.start, line.end);
+            const QPen pen(toQColor(line.color), line.width, Qt::SolidLine, Qt::RoundCap);
+            auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == pen; });
+            if (it == groups.end()) it = groups.insert(groups.end(), {pen, QPainterPath()});
+            it->second.moveTo(line.start);
+            it->second.lineTo(line.end);
         }
+    p.setBrush(Qt::NoBrush);
+    for (const auto& [pen, path] : groups) {
+        p.setPen(pen);
+        p.drawPath(path);
+    }
 }
 
 void BoardWidget::drawPiece(QPainter& p, const ChessPiece& piece, const QRectF& cell, bool nudge) {
@@ -872,12 +972,14 @@ void BoardWidget::paintArrows(QPainter& p) {
     const BoardLayout& l = controller_->layout();
     const bool flipped = controller_->host().isBoardFlipped();
     const double m = std::min(l.cellW, l.cellH);
+    // Arrows of one colour are filled as one shape (shafts and heads, non-zero winding), so the
+    // translucent colour is laid once where they meet; later colours lie over earlier ones.
+    std::vector<std::pair<QColor, QPainterPath>> groups;
     for (const auto& arrow : controller_->tools().displayedBoardArrows()) {
         if (!arrow.from.isOnBoard() || !arrow.to.isOnBoard()) continue;
         const ArrowGeometry g = arrowGeometry(squareCenter(arrow.from, l.cellW, l.cellH, flipped),
                                               squareCenter(arrow.to, l.cellW, l.cellH, flipped), m, arrow.thin);
         const QColor c = withOpacity(toQColor(arrow.color), kArrowOpacity);
-        // Shaft and head as one shape, so the translucent colour does not darken where they meet.
         QPainterPathStroker stroker;
         stroker.setWidth(g.shaftWidth);
         stroker.setCapStyle(Qt::RoundCap);
@@ -886,11 +988,14 @@ void BoardWidget::paintArrows(QPainter& p) {
         QPainterPath shaft;
         shaft.moveTo(g.shaftStart);
         shaft.lineTo(g.shaftEnd);
-        QPainterPath head;
-        head.addPolygon(QPolygonF({g.tip, g.left, g.right}));
-        head.closeSubpath();
-        p.fillPath(stroker.createStroke(shaft).united(head), c);
+        if (groups.empty() || groups.back().first != c) groups.emplace_back(c, QPainterPath());
+        QPainterPath& path = groups.back().second;
+        path.setFillRule(Qt::WindingFill);
+        path.addPath(stroker.createStroke(shaft));
+        path.addPolygon(QPolygonF({g.tip, g.left, g.right}));
+        path.closeSubpath();
     }
+    for (const auto& [color, path] : groups) p.fillPath(path, color);
 }
 
 void BoardWidget::paintDragPiece(QPainter& p) {
@@ -920,6 +1025,7 @@ void BoardWidget::paintChips(QPainter& p, const MoveOverlayLayers& layers) {
     params.toPoint = [&](ChessSquare s) { return squareCenter(s, l.cellW, l.cellH, flipped); };
     chipPlacements_ = layoutChips(layers.chips, params);
     const double opacity = std::clamp(host.planChipOpacity(), 0.0, 1.0);
+    const QFont chipFont = boardFont(chipPlacements_.front().fontSize, QFont::DemiBold);
     p.save();
     p.setOpacity(opacity);
     for (const auto& chip : chipPlacements_) {
@@ -927,24 +1033,28 @@ void BoardWidget::paintChips(QPainter& p, const MoveOverlayLayers& layers) {
         QPainterPath capsule;
         capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
         const QColor base = toQColor(chip.overlay.agentColor.value_or(overlayLineColor(chip.overlay)));
-        p.fillPath(capsule.translated(0, 0.8), QColor(0, 0, 0, 60));
         if (chip.overlay.agentColors && chip.overlay.agentColors->size() >= 2) {
+            // Two sources: each colour fills its half.
             p.save();
-            p.setClipPath(capsule);
-            p.fillRect(QRectF(r.left(), r.top(), r.width() / 2, r.height()), toQColor((*chip.overlay.agentColors)[0]));
-            p.fillRect(QRectF(r.center().x(), r.top(), r.width() / 2, r.height()), toQColor((*chip.overlay.agentColors)[1]));
+            p.setClipRect(QRectF(r.left(), r.top(), r.width() / 2, r.height()));
+            p.fillPath(capsule, toQColor((*chip.overlay.agentColors)[0]));
+            p.setClipRect(QRectF(r.center().x(), r.top(), r.width() / 2, r.height()));
+            p.fillPath(capsule, toQColor((*chip.overlay.agentColors)[1]));
             p.restore();
         } else {
             p.fillPath(capsule, base);
         }
+        // Light chips (White's book moves) get a hairline edge and dark text.
         const QColor fill = base.toRgb();
         const double lum = 0.299 * fill.redF() + 0.587 * fill.greenF() + 0.114 * fill.blueF();
         const bool lightChip = lum >= 0.6 && fill.alphaF() > 0.5;
-        p.setPen(QPen(lightChip ? QColor(0, 0, 0, 110) : QColor(255, 255, 255, 150), 0.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(capsule);
+        if (lightChip) {
+            p.setPen(QPen(QColor(0, 0, 0, 90), 0.8));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(capsule);
+        }
         p.setPen(lightChip ? QColor(20, 20, 20) : Qt::white);
-        p.setFont(boardFont(chip.fontSize, QFont::DemiBold));
+        p.setFont(chipFont);
         p.drawText(r, Qt::AlignCenter, chip.text);
     }
     p.restore();

@@ -48,6 +48,9 @@ public:
     QMenu* buildSquareMenu(ChessSquare square, QWidget* parent);
 
     PromotionPicker* promotionPicker() const;
+    // Drops the kept images of the layers under the pieces and of the arrows (benchmarks of the
+    // full paint).
+    void invalidateStaticLayer();
 
     QSize sizeHint() const override { return {560, 520}; }
     QSize minimumSizeHint() const override { return {160, 140}; }
@@ -78,6 +81,7 @@ private:
     };
 
     void relayout();
+    QByteArray staticLayerKey(double dpr) const;
     void onControllerChanged();
     void syncPromotionPicker();
     QPointF toBoard(QPointF widgetPoint) const;
@@ -122,6 +126,10 @@ private:
     bool moving_ = false;
     std::vector<ChipPlacement> chipPlacements_;
     PlanOverlayModel planModel_;
+    QImage staticLayer_;
+    QByteArray staticLayerKey_;
+    QImage arrowLayer_;
+    QByteArray arrowLayerKey_;
 };
 
 }  // namespace velmora
