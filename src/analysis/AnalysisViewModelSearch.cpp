@@ -20,14 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The game model's user marks, once it offers them.
-template <class Game>
-void addPreviewMarks(Game& game, ChessSquare from, ChessSquare to) {
-    if constexpr (requires { game.addUserArrow(from, to, Color::blueColor(), false); })
-        game.addUserArrow(from, to, Color::blueColor(), false);
-    if constexpr (requires { game.addUserSquare(to, Color::yellowColor()); }) game.addUserSquare(to, Color::yellowColor());
-}
-
 } // namespace
 
 // ----- starting an analysis -----
@@ -353,7 +345,11 @@ void AnalysisViewModel::preview(const EnginePVLine& line, GameViewModel& game) {
         const auto from = ChessSquare::fromNotation(move.substr(0, 2));
         const auto to = ChessSquare::fromNotation(move.substr(2, 2));
         if (!from || !to) continue;
-        if (i == 0) addPreviewMarks(game, *from, *to);
+        if (i == 0) {
+            // Marked before the move is played, so the marks belong to the position the line starts from.
+            game.addUserArrow(*from, *to, Color::blueColor(), 0);
+            game.addUserSquare(*to, Color::yellowColor());
+        }
         game.selectSquare(*from);
         game.selectSquare(*to);
     }

@@ -265,6 +265,13 @@ TEST_F(AnalysisRestartTest, APreviewPlaysTheLineOnTheBoard) {
         vm->setPreviewPlies(c.plies);
         vm->preview(line, game);
         EXPECT_EQ(game.mainlineMoves().size(), c.played) << c.plies;
+        ASSERT_EQ(game.userArrowsByPly().count(0), 1u);
+        const auto& arrow = game.userArrowsByPly().at(0).front();
+        EXPECT_EQ(arrow.from, ChessSquare(4, 1));
+        EXPECT_EQ(arrow.to, ChessSquare(4, 3));
+        EXPECT_EQ(arrow.color, Color::blueColor());
+        ASSERT_EQ(game.userSquaresByPly().count(0), 1u);
+        EXPECT_EQ(game.userSquaresByPly().at(0).front().square, ChessSquare(4, 3));
     }
     EnginePVLine sanOnly;
     sanOnly.pv = {"e4"};
