@@ -172,6 +172,8 @@ public:
     const std::optional<ChessMove>& lastMove() const { return lastMove_; }
     const GameStatus& gameStatus() const { return gameStatus_; }
     const std::optional<ChessGame>& currentGame() const { return currentGame_; }
+    // Drops the loaded-game reference; the board, moves and ply stay (the workspace's loads).
+    void clearCurrentGame();
     bool isPlaying() const { return isPlaying_; }
     int currentPly() const { return currentPly_; }
     int totalPly() const { return totalPly_; }

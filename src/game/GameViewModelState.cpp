@@ -92,6 +92,12 @@ void GameViewModel::setSelection(std::optional<ChessSquare> square, std::vector<
     assign(possibleMoves_, std::move(destinations), &GameViewModel::possibleMovesChanged);
 }
 
+void GameViewModel::clearCurrentGame() {
+    if (!currentGame_) return;
+    currentGame_.reset();
+    emit currentGameChanged();
+}
+
 void GameViewModel::setCurrentPly(int ply) { assign(currentPly_, ply, &GameViewModel::currentPlyChanged); }
 void GameViewModel::setTotalPly(int ply) { assign(totalPly_, ply, &GameViewModel::totalPlyChanged); }
 
