@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "trees/OrderedPipeline.h"
+#include "trees/PGNChunks.h"
 #include "trees/TreeAggregation.h"
 #include "trees/TreeGameMoves.h"
 
@@ -34,7 +35,7 @@ constexpr int64_t kPGNCheckpointEvery = 1000;
 constexpr int64_t kPGNProgressEvery = 25;
 constexpr int64_t kPGNBufferCapacity = 262144;
 constexpr int64_t kCTGYieldEvery = 1000;
-constexpr size_t kBatchGames = 250;  // divides the checkpoint intervals
+constexpr size_t kBatchGames = 250;
 
 // The book layer's log lines go to the program's log ("App").
 void routeBookLogging() {
@@ -101,6 +102,8 @@ struct GameBatch {
         std::optional<std::string> fen, whiteElo, blackElo, date, result;
         int64_t bytesRead = 0;
         int64_t offsetAfter = 0;
+        int64_t startOffset = 0;  // where the parser stood before the game, within the parsed text
+        int headers = 0;
     };
     std::string text;
     std::vector<Token> tokens;
@@ -122,6 +125,7 @@ struct TreeGameVisitor : PGNVisitorDefaults {
         game().firstToken = batch->tokens.size();
     }
     void header(ByteSlice key, ByteSlice value) {
+        ++game().headers;
         const std::string_view k = key.view();
         if (k == "FEN") game().fen = value.toUnescapedString();
         else if (k == "WhiteElo") game().whiteElo = value.toUnescapedString();
@@ -155,6 +159,11 @@ struct Contributions {
     };
     std::vector<Game> games;
     BatchTotals totals;
+    // PGN batches: the parsed games, walked again when a checkpoint falls inside the batch; and
+    // whether the run's end was not where the parser would start a game (see parseChunk).
+    std::shared_ptr<const GameBatch> source;
+    bool boundaryLost = false;
+    int64_t start = 0;
 };
 
 // The line-stack walk over one game's movetext, main line and variations.
@@ -249,6 +258,51 @@ void walkPGNGame(const GameBatch& batch, const GameBatch::Game& game, int64_t ma
     }
 }
 
+// One run of the file parsed on its own. The text after the run is stood in for by an empty tag of
+// the same name as the one that follows in the file: the parser then decides at the run's end as
+// it would in the file. The run is sound when that tag comes out as a game of its own, starting
+// right at the run's end; otherwise the run ended inside a comment, a variation or a tag section.
+std::shared_ptr<GameBatch> parseChunk(const PGNChunk& chunk, bool keepComments, bool& sound) {
+    std::string text = chunk.text;
+    const int64_t end = int64_t(text.size());
+    if (!chunk.nextTagName.empty()) text += "[" + chunk.nextTagName + " \"\"]\n";
+    PGNParser parser = PGNParser::fromMemory(std::move(text), kPGNBufferCapacity, PGNParser::Mode::permissive, false);
+    auto batch = std::make_shared<GameBatch>();
+    TreeGameVisitor visitor;
+    visitor.batch = batch.get();
+    visitor.keepComments = keepComments;
+    for (;;) {
+        const int64_t before = parser.currentOffset();
+        if (!parser.readGame(visitor)) break;
+        GameBatch::Game& g = batch->games.back();
+        g.startOffset = before;
+        g.offsetAfter = chunk.start + std::min(parser.currentOffset(), end);
+        g.bytesRead = g.offsetAfter;
+    }
+    sound = true;
+    if (chunk.nextTagName.empty()) return batch;
+    const GameBatch::Game* last = batch->games.empty() ? nullptr : &batch->games.back();
+    sound = last && last->startOffset == end && last->headers == 1 && last->firstToken == last->endToken && !last->result;
+    if (sound) batch->games.pop_back();
+    return batch;
+}
+
+// The run's games walked into one contribution.
+Contributions walkPGNGames(const std::shared_ptr<const GameBatch>& batch, size_t first, size_t end, int64_t maxDepth,
+                           bool includeComments, const OpeningTreeCancelToken* token) {
+    Contributions out;
+    out.games.reserve(end - first);
+    for (size_t i = first; i < end && !cancelled(token); ++i)
+        walkPGNGame(*batch, batch->games[i], maxDepth, includeComments, token, out);
+    out.source = batch;
+    return out;
+}
+
+// Thrown at the turn of a run whose end the parser would not have taken as a game start.
+struct ChunkBoundaryLost {
+    int64_t offset;  // the run's start: the parser in file order goes on from there
+};
+
 }  // namespace
 
 // ---- worker --------------------------------------------------------------------------------------
@@ -336,13 +390,20 @@ void OpeningTreeBackgroundWorker::startCheckpointClock() {
 
 bool OpeningTreeBackgroundWorker::checkpointDue(size_t nodes) {
     constexpr double kMinimumIntervalMs = 1000;
-    const double expected = double(lastSaveDurationMs_) * double(nodes) / double(std::max<size_t>(lastSaveNodes_, 1));
+    // Until a save has been timed, one is taken to cost about what saving a large tree costs per
+    // node on an ordinary machine.
+    constexpr double kAssumedMsPerNode = 0.002;
+    const double expected = lastSaveNodes_ ? double(lastSaveDurationMs_) * double(nodes) / double(lastSaveNodes_)
+                                           : kAssumedMsPerNode * double(nodes);
     return double(Clock::instance().monotonicMs() - lastSaveEndMs_) >= std::max(kMinimumIntervalMs, 20 * expected);
 }
 
-void OpeningTreeBackgroundWorker::saveCheckpoint(const OTBCheckpoint& checkpoint, const std::string& sourcePath) {
+void OpeningTreeBackgroundWorker::saveCheckpoint(const std::function<OTBCheckpoint()>& make, const std::string& sourcePath) {
     const int64_t started = Clock::instance().monotonicMs();
+    size_t nodes = 0;
     try {
+        const OTBCheckpoint checkpoint = make();
+        nodes = checkpoint.nodes.size();
         checkpoint.write(getCheckpointURL(sourcePath));
         VLOG_DEBUGF(Log::Category::App, "[OTB] Saved checkpoint at game {} (offset: {})", checkpoint.gameIndex,
                     checkpoint.fileOffset.value_or(0));
@@ -351,7 +412,7 @@ void OpeningTreeBackgroundWorker::saveCheckpoint(const OTBCheckpoint& checkpoint
     }
     lastSaveEndMs_ = Clock::instance().monotonicMs();
     lastSaveDurationMs_ = lastSaveEndMs_ - started;
-    lastSaveNodes_ = checkpoint.nodes.size();
+    lastSaveNodes_ = std::max<size_t>(nodes, 1);
 }
 
 // ---- database build ------------------------------------------------------------------------------
@@ -451,17 +512,21 @@ OTBFileModel OpeningTreeBackgroundWorker::runDatabaseBuild(const ChessPosition& 
             if (progress && (n % kDatabaseProgressEvery == 0 || n == total)) progress(n, total);
             // Saved before game i is counted: the batch starts with it, so nothing of it is counted yet.
             if (n % kDatabaseCheckpointEvery == 0 && checkpointDue(acc.nodeCount())) {
-                OTBCheckpoint c;
-                c.sourceURL = fileURLString(sourcePath);
-                c.gameIndex = i;
-                c.totalGames = total;
-                c.nodes = acc.nodes(false);
-                c.nodeComments = acc.comments();
-                c.maxDepth = maxDepth;
-                c.includeVariations = false;
-                c.includeComments = includeComments;
-                stamp(c, identity, total);
-                saveCheckpoint(c, sourcePath);
+                saveCheckpoint(
+                    [&] {
+                        OTBCheckpoint c;
+                        c.sourceURL = fileURLString(sourcePath);
+                        c.gameIndex = i;
+                        c.totalGames = total;
+                        c.nodes = acc.nodes(false);
+                        c.nodeComments = acc.comments();
+                        c.maxDepth = maxDepth;
+                        c.includeVariations = false;
+                        c.includeComments = includeComments;
+                        stamp(c, identity, total);
+                        return c;
+                    },
+                    sourcePath);
             }
             ++i;
         }
@@ -607,55 +672,112 @@ OTBFileModel OpeningTreeBackgroundWorker::runPGNConversion(const std::filesystem
         }
     }
 
-    std::function<std::optional<GameBatch>()> produce = [&]() -> std::optional<GameBatch> {
-        GameBatch batch;
-        batch.games.reserve(kBatchGames);
-        visitor.batch = &batch;
-        while (batch.games.size() < kBatchGames && !cancelled(token)) {
-            if (!parser.readGame(visitor)) break;
-            batch.games.back().bytesRead = parser.bytesRead();
-            batch.games.back().offsetAfter = parser.currentOffset();
-        }
-        if (batch.games.empty()) return std::nullopt;
-        return batch;
-    };
-    std::function<Contributions(GameBatch&)> transform = [&](GameBatch& batch) {
-        Contributions out;
-        out.games.reserve(batch.games.size());
-        for (const GameBatch::Game& g : batch.games) {
-            if (cancelled(token)) break;
-            walkPGNGame(batch, g, maxDepth, includeComments, token, out);
-        }
-        return out;
-    };
     startCheckpointClock();
-    // Batches of 250 games start at a multiple of 1000 games, so a checkpoint falls at a batch's end.
-    std::function<void(Contributions&)> consume = [&](Contributions& batch) {
-        for (const Contributions::Game& g : batch.games) {
+    // A checkpoint is written after every 1000th game when one is due; a batch in which such a
+    // game falls is walked again in two parts, so that the checkpoint holds exactly the games before.
+    auto checkpointAfter = [&](const Contributions::Game& last) {
+        saveCheckpoint(
+            [&] {
+                OTBCheckpoint c;
+                c.sourceURL = fileURLString(input);
+                c.gameIndex = count;
+                c.totalGames = 0;
+                c.nodes = acc.nodes(false);
+                c.nodeComments = acc.comments();
+                c.maxDepth = maxDepth;
+                c.includeVariations = true;
+                c.includeComments = includeComments;
+                c.fileOffset = last.offsetAfter;
+                stamp(c, identity, std::nullopt);
+                return c;
+            },
+            sourcePath);
+        if (progress) progress({last.bytesRead, totalBytes, count, Phase::checkpointSaved, count});
+    };
+    auto countGames = [&](const std::vector<Contributions::Game>& games) {
+        for (const Contributions::Game& g : games) {
             if (cancelled(token)) throw OpeningTreeError::cancelled();
             const int64_t n = ++count;
             if (progress && n % kPGNProgressEvery == 0)
                 progress({g.bytesRead, totalBytes, n, Phase::parsing, std::nullopt});
         }
-        if (cancelled(token)) throw OpeningTreeError::cancelled();
-        acc.add(batch.totals);
-        if (batch.games.empty() || count % kPGNCheckpointEvery != 0 || !checkpointDue(acc.nodeCount())) return;
-        const Contributions::Game& last = batch.games.back();
-        OTBCheckpoint c;
-        c.sourceURL = fileURLString(input);
-        c.gameIndex = count;
-        c.totalGames = 0;
-        c.nodes = acc.nodes(false);
-        c.nodeComments = acc.comments();
-        c.maxDepth = maxDepth;
-        c.includeVariations = true;
-        c.includeComments = includeComments;
-        c.fileOffset = last.offsetAfter;
-        stamp(c, identity, std::nullopt);
-        saveCheckpoint(c, sourcePath);
-        if (progress) progress({last.bytesRead, totalBytes, count, Phase::checkpointSaved, count});
     };
-    runOrderedPipeline<GameBatch, Contributions>(threads(), 4 * threads(), produce, transform, consume);
+    std::function<void(Contributions&)> consume = [&](Contributions& batch) {
+        if (batch.boundaryLost) throw ChunkBoundaryLost{batch.start};
+        if (cancelled(token)) throw OpeningTreeError::cancelled();
+        const int64_t games = int64_t(batch.games.size());
+        const int64_t inBatch = (count / kPGNCheckpointEvery + 1) * kPGNCheckpointEvery - count;
+        if (games == 0 || inBatch > games || !checkpointDue(acc.nodeCount())) {
+            countGames(batch.games);
+            if (cancelled(token)) throw OpeningTreeError::cancelled();
+            acc.add(batch.totals);
+            return;
+        }
+        if (inBatch == games) {
+            countGames(batch.games);
+            if (cancelled(token)) throw OpeningTreeError::cancelled();
+            acc.add(batch.totals);
+            checkpointAfter(batch.games.back());
+            return;
+        }
+        Contributions before = walkPGNGames(batch.source, 0, size_t(inBatch), maxDepth, includeComments, token);
+        Contributions after = walkPGNGames(batch.source, size_t(inBatch), size_t(games), maxDepth, includeComments, token);
+        countGames(before.games);
+        if (cancelled(token)) throw OpeningTreeError::cancelled();
+        acc.add(before.totals);
+        checkpointAfter(before.games.back());
+        countGames(after.games);
+        if (cancelled(token)) throw OpeningTreeError::cancelled();
+        acc.add(after.totals);
+    };
+
+    // Runs of the file are parsed on every core. Should a run's end prove not to be a game start,
+    // the file is read in order from that run on.
+    std::optional<int64_t> inOrderFrom;
+    {
+        PGNChunkReader chunks(input, parser.currentOffset());
+        std::function<std::optional<PGNChunk>()> produce = [&]() -> std::optional<PGNChunk> {
+            if (cancelled(token)) return std::nullopt;
+            return chunks.next();
+        };
+        std::function<Contributions(PGNChunk&)> transform = [&](PGNChunk& chunk) {
+            bool sound = true;
+            const std::shared_ptr<const GameBatch> batch = parseChunk(chunk, includeComments, sound);
+            if (!sound) {
+                Contributions lost;
+                lost.boundaryLost = true;
+                lost.start = chunk.start;
+                return lost;
+            }
+            return walkPGNGames(batch, 0, batch->games.size(), maxDepth, includeComments, token);
+        };
+        try {
+            runOrderedPipeline<PGNChunk, Contributions>(threads(), 4 * threads(), produce, transform, consume);
+        } catch (const ChunkBoundaryLost& lost) {
+            inOrderFrom = lost.offset;
+        }
+    }
+    if (inOrderFrom) {
+        VLOG_DEBUGF(Log::Category::App, "[OTB CONVERT] Reading in order from offset {}", *inOrderFrom);
+        parser.seek(*inOrderFrom);
+        std::function<std::optional<GameBatch>()> produce = [&]() -> std::optional<GameBatch> {
+            GameBatch batch;
+            batch.games.reserve(kBatchGames);
+            visitor.batch = &batch;
+            while (batch.games.size() < kBatchGames && !cancelled(token)) {
+                if (!parser.readGame(visitor)) break;
+                batch.games.back().bytesRead = parser.currentOffset();
+                batch.games.back().offsetAfter = parser.currentOffset();
+            }
+            if (batch.games.empty()) return std::nullopt;
+            return batch;
+        };
+        std::function<Contributions(GameBatch&)> transform = [&](GameBatch& batch) {
+            auto shared = std::make_shared<const GameBatch>(std::move(batch));
+            return walkPGNGames(shared, 0, shared->games.size(), maxDepth, includeComments, token);
+        };
+        runOrderedPipeline<GameBatch, Contributions>(threads(), 4 * threads(), produce, transform, consume);
+    }
     if (cancelled(token)) throw OpeningTreeError::cancelled();
     if (progress) progress({totalBytes, totalBytes, count, Phase::complete, std::nullopt});
     deleteCheckpoint(sourcePath);

@@ -113,7 +113,8 @@ private:
     // the tree), so that saving a large tree never dominates a build and quick builds save none.
     void startCheckpointClock();
     bool checkpointDue(size_t nodes);
-    void saveCheckpoint(const OTBCheckpoint& checkpoint, const std::string& sourcePath);
+    // Builds, writes and frees the checkpoint; all three count as the save's time.
+    void saveCheckpoint(const std::function<OTBCheckpoint()>& make, const std::string& sourcePath);
 
     Options options_;
     QThreadPool executor_;

@@ -431,30 +431,20 @@ OTBMoveModel TreeAccumulator::moveModel(const Edge& e, bool sanOrUci) const {
     return m;
 }
 
-namespace {
-// Nodes sorted by their FEN texts, built on every core.
-std::vector<OTBNodeModel> sortedNodes(std::vector<OTBNodeModel> nodes) {
-    std::vector<std::string> fens(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) fens[i] = std::move(nodes[i].fen);
-    const std::vector<uint32_t> order = sortedByText(fens);
-    std::vector<OTBNodeModel> out(nodes.size());
-    parallelSlices(order.size(), [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) {
-            out[i] = std::move(nodes[order[i]]);
-            out[i].fen = std::move(fens[order[i]]);
-        }
-    });
-    return out;
-}
-}  // namespace
-
+// Nodes in the byte order of their FEN texts, built on every core straight into their places.
 std::vector<OTBNodeModel> TreeAccumulator::nodes(bool sanOrUci) const {
+    std::vector<std::string> fens(nodes_.size());
+    parallelSlices(nodes_.size(), [&](size_t begin, size_t end) {
+        for (size_t index = begin; index < end; ++index) fens[index] = nodes_[index].key.fen();
+    });
+    const std::vector<uint32_t> order = sortedByText(fens);
     std::vector<OTBNodeModel> out(nodes_.size());
     parallelSlices(nodes_.size(), [&](size_t begin, size_t end) {
         std::vector<const Edge*> list;
-        for (size_t index = begin; index < end; ++index) {
-            OTBNodeModel& n = out[index];
-            n.fen = nodes_[index].key.fen();
+        for (size_t at = begin; at < end; ++at) {
+            const uint32_t index = order[at];
+            OTBNodeModel& n = out[at];
+            n.fen = std::move(fens[index]);
             list.clear();
             for (uint32_t e = nodes_[index].lastEdge; e; e = edges_[e - 1].next) list.push_back(&edges_[e - 1]);
             n.moves.reserve(list.size());
@@ -462,7 +452,7 @@ std::vector<OTBNodeModel> TreeAccumulator::nodes(bool sanOrUci) const {
             if (const auto c = comments_.find(index); c != comments_.end()) n.comment = c->second;
         }
     });
-    return sortedNodes(std::move(out));
+    return out;
 }
 
 NodeComments TreeAccumulator::comments() const {

@@ -5,6 +5,7 @@
 #include "books/FenKey.h"
 #include "books/OTBReaderWriter.h"
 #include "platform/Clock.h"
+#include "trees/PGNChunks.h"
 #include "TreesTestSupport.h"
 
 namespace velmora {
@@ -134,6 +135,38 @@ TEST_F(PGNToTree, AwkwardFilesNeitherCrashNorClaimMore) {
         EXPECT_NO_THROW(OTBReaderWriter::readText(OTBReaderWriter::encode(m))) << r.name;
     }
     EXPECT_THROW(convert(scratch.path("missing.pgn"), 4), std::system_error);
+}
+
+// The file is parsed in runs on every core. Runs whose end the reading thread took for a game start
+// but which lies inside a comment or a variation are read again in file order.
+TEST_F(PGNToTree, RunsEndingInsideCommentsOrVariationsAreReadInOrder) {
+    const std::string filler(1000, 'x');
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "[Event \"p\"]\n\n1. e4 e5 1-0\n\n";
+    const int64_t plain = 20000, tricky = 300;
+    for (int i = 0; i < tricky; ++i)
+        text += i % 2 ? "[Event \"a\"]\n\n1. d4 {\n[Event \"fake\"]\n" + filler + "} d5 1-0\n\n"
+                      : "[Event \"b\"]\n\n1. d4 (1. c4\n[Event \"fake\"]\n{" + filler + "} c5) d5 0-1\n\n";
+    const std::string file = scratch.write("tricky.pgn", text);
+    // The runs do end inside those games.
+    bool cutInside = false;
+    PGNChunkReader runs(file, 0);
+    while (const auto run = runs.next())
+        cutInside = cutInside || text.compare(size_t(run->start + int64_t(run->text.size())), 14, "[Event \"fake\"]") == 0;
+    EXPECT_TRUE(cutInside);
+
+    std::vector<OpeningTreePGNConversionProgress> reports;
+    const auto tree = edges(convert(file, 4, false, true, &reports));
+    EXPECT_EQ(reports.back().gamesParsed, plain + tricky);
+    EXPECT_EQ(tree.at(kStart).at("e2e4").plays, plain);
+    const auto& d4 = tree.at(kStart).at("d2d4");
+    EXPECT_EQ(d4.plays, tricky);
+    EXPECT_EQ(d4.wins, tricky / 2);
+    EXPECT_EQ(d4.losses, tricky / 2);
+    EXPECT_EQ(tree.at(kStart).at("c2c4").plays, tricky / 2);
+    EXPECT_EQ(tree.at(fenAfter({"d4"})).at("d7d5").plays, tricky);
+    EXPECT_EQ(tree.at(fenAfter({"c4"})).at("c7c5").plays, tricky / 2);
+    EXPECT_EQ(tree.size(), 4u);
 }
 
 // The file of 2,500 games: reports, checkpoints at 1000 and 2000, nothing left behind.
