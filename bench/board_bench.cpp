@@ -152,7 +152,7 @@ void BM_RepaintMiddleGameEngineTick(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintMiddleGameEngineTick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// 500 pointer moves dragging a knight in circles, each repainted.
+// 500 pointer moves dragging a knight in circles, each followed by the paint it asks for.
 void BM_Drag500Moves(benchmark::State& state) {
     Scene scene;
     scene.widget->show();
@@ -166,7 +166,7 @@ void BM_Drag500Moves(benchmark::State& state) {
             const QPointF p = start + QPointF(std::cos(a) * 120 - 120, -std::sin(a) * 120 - 40);
             QMouseEvent move(QEvent::MouseMove, p, scene.widget->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
             QApplication::sendEvent(scene.widget.get(), &move);
-            scene.widget->repaint();
+            QApplication::processEvents();  // paints the region the move invalidated
         }
         QMouseEvent release(QEvent::MouseButtonRelease, start, scene.widget->mapToGlobal(start), Qt::LeftButton,
                             Qt::NoButton, {});

@@ -253,7 +253,12 @@ TEST(BoardWidgetPaint, MarksArrowsAndChips) {
     b.click("e2");  // selection and legal dots
     QApplication::processEvents();
     const QImage img = b.grab();
-    img.save(QDir::temp().filePath(QStringLiteral("velmora-board-marks@2x.png")));
+    QImage hi(b.widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    hi.setDevicePixelRatio(2);
+    QPainter painter(&hi);
+    b.widget->render(painter);
+    painter.end();
+    hi.save(QDir::temp().filePath(QStringLiteral("velmora-board-marks@2x.png")));
     // d5 is light: tinted red at 35 %.
     const QColor tint = b.pixel(img, b.corner("d5"));
     EXPECT_GT(tint.red(), tint.blue() + 40);

@@ -41,10 +41,13 @@ QFont boardFont(double pixelSize, QFont::Weight weight = QFont::Normal) {
 QRectF insetRect(const QRectF& r, double d) { return r.adjusted(d, d, -d, -d); }
 
 // Draws a stroke of width w centred on the rectangle's edge, clipped to it: half of it shows.
+// As four thin rectangles: filling them is much cheaper than stroking a path.
 void strokeInside(QPainter& p, const QRectF& r, const QColor& c, double w) {
-    p.setPen(QPen(c, w / 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(insetRect(r, w / 4));
+    const double h = w / 2;
+    p.fillRect(QRectF(r.left(), r.top(), r.width(), h), c);
+    p.fillRect(QRectF(r.left(), r.bottom() - h, r.width(), h), c);
+    p.fillRect(QRectF(r.left(), r.top() + h, h, r.height() - 2 * h), c);
+    p.fillRect(QRectF(r.right() - h, r.top() + h, h, r.height() - 2 * h), c);
 }
 
 void drawCapsuleText(QPainter& p, QPointF topLeft, const QString& text, const QFont& font, const QColor& fill,
