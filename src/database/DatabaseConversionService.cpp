@@ -9,6 +9,8 @@
 #include "database/DatabaseError.h"
 #include "database/DatabaseIndexer.h"
 #include "database/DatabaseService.h"
+#include "database/PGNRecordReader.h"
+#include "database/VerbatimGames.h"
 #include "dbformat/BinaryDatabaseWriter.h"
 #include "pgn/PGNExporter.h"
 #include "platform/AtomicFile.h"
@@ -88,17 +90,33 @@ QCoro::Task<void> DatabaseConversionService::run(ActiveConversion c)
 void DatabaseConversionService::convertFiles(const QString& source, DatabaseFormat sourceFormat, const QString& target,
                                              DatabaseFormat targetFormat, std::stop_token stop)
 {
-    std::vector<ChessGame> games = sourceFormat == DatabaseFormat::compactBinary
-                                       ? DatabaseService::loadGamesFromBinary(source, stop)
-                                       : DatabaseService::parsePGNGames(source, false, false, nullptr, stop);
+    std::vector<ChessGame> games;
+    // Games whose moves the PGN reader dropped (too long) are copied from the source as they stand.
+    std::unordered_map<Uuid, VerbatimGame> verbatim;
+    if (sourceFormat == DatabaseFormat::compactBinary) {
+        games = DatabaseService::loadGamesFromBinary(source, stop);
+    } else {
+        const FileStamp stamp = FileStamp::of(source);
+        PGNRecordOptions options;
+        options.headerDefaults = true;
+        PGNRecords read = readPGNRecords(std::make_shared<FileByteSource>(source.toStdString()), options, nullptr, stop);
+        for (const auto& d : read.dropped)
+            verbatim.emplace(read.games[d.game].id, VerbatimGame::of(read.games[d.game], source, d, stamp));
+        games = std::move(read.games);
+    }
+    const QString targetName = QFileInfo(target).fileName();
     if (targetFormat == DatabaseFormat::compactBinary) {
+        for (const auto& g : games)
+            if (const auto it = verbatim.find(g.id); it != verbatim.end())
+                throw DatabaseError(DatabaseError::Kind::operationFailed,
+                                    VerbatimGame::cannotSaveMessage(g, targetName, it->second.reason, false));
         BinaryDatabaseWriter().writeDatabase(games, target.toStdString(), stop);
         return;
     }
     if (stop.stop_requested()) throw CancellationError();
     QString error;
-    if (!writeFileAtomically(target, QByteArray::fromStdString(PGNExporter::exportGames(games, true)), &error))
-        throw DatabaseError::ioError(error);
+    const std::string text = exportGamesKeepingMoves(games, verbatim, targetName);
+    if (!writeFileAtomically(target, QByteArray::fromStdString(text), &error)) throw DatabaseError::ioError(error);
     if (targetFormat == DatabaseFormat::indexedPGN) DatabaseIndexer().buildIndex(target);
 }
 

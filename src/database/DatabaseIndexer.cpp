@@ -10,9 +10,10 @@
 #include <system_error>
 
 #include "database/DatabaseError.h"
+#include "database/PGNRecordReader.h"
 #include "dbformat/BinaryDatabaseError.h"
 #include "pgn/ByteSlice.h"
-#include "pgn/PGNParser.h"
+#include "pgn/PGNGameScan.h"
 #include "pgn/VelmoraGameVisitor.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
@@ -24,24 +25,50 @@ namespace {
 void logService(const QString& text) { VLOG_DEBUG(Log::Category::Service, text); }
 
 // The game visitor, except that tag values in a single-byte encoding are read as Latin-1 rather
-// than losing their accented letters.
+// than losing their accented letters, and that mainline moves are counted to the end of the game,
+// also when the reader drops its movetext for being too long.
+struct IndexedGame {
+    PartialGame game;
+    int64_t mainlinePlies = 0;
+};
+
 struct IndexVisitor : VelmoraGameVisitor {
-    using Result = PartialGame;
+    using Result = IndexedGame;
     IndexVisitor() : VelmoraGameVisitor(true, true) {}
+    int64_t depth = 0;
+    int64_t mainlinePlies = 0;
+    void beginGame()
+    {
+        VelmoraGameVisitor::beginGame();
+        depth = 0;
+        mainlinePlies = 0;
+    }
     void header(ByteSlice key, ByteSlice value)
     {
+        // The parser has resolved the escapes already; the value is taken as it stands.
         const std::string_view raw = value.view();
         if (isValidUtf8(raw)) {
             VelmoraGameVisitor::header(key, value);
             return;
         }
-        std::string unescaped;
-        for (size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] == '\\' && i + 1 < raw.size() && (raw[i + 1] == '"' || raw[i + 1] == '\\')) ++i;
-            unescaped += raw[i];
-        }
-        builder->partial.headers[key.toString()] = PGNIndexText::textOf(unescaped);
+        builder->partial.headers[key.toString()] = PGNIndexText::textOf(std::string(raw));
     }
+    void sanToken(ByteSlice token)
+    {
+        if (depth == 0 && !token.empty() && !isAllNumeric(token.view())) ++mainlinePlies;
+        VelmoraGameVisitor::sanToken(token);
+    }
+    void beginVariation()
+    {
+        ++depth;
+        VelmoraGameVisitor::beginVariation();
+    }
+    void endVariation()
+    {
+        if (depth > 0) --depth;
+        VelmoraGameVisitor::endVariation();
+    }
+    Result endGame() { return IndexedGame{VelmoraGameVisitor::endGame(), mainlinePlies}; }
 };
 static_assert(PGNVisitor<IndexVisitor>);
 
@@ -94,25 +121,34 @@ DatabaseIndex DatabaseIndexer::buildIndex(const QString& pgnPath, const Progress
     if (!modified.isValid())
         throw DatabaseError(DatabaseError::Kind::invalidFile, QStringLiteral("Cannot read file attributes"));
 
-    PGNParser parser(pgnPath.toStdString(), kReadBufferBytes, PGNParser::Mode::permissive, false);
-    IndexVisitor visitor;
+    auto source = std::make_shared<FileByteSource>(pgnPath.toStdString());
     const int64_t expected = expectedGameCount(pgnPath);
     logService(QStringLiteral("[DatabaseIndexer] Expected games: ") + QString::number(expected));
 
+    PGNScanOptions options;
+    options.bufferCapacity = kReadBufferBytes;
+    auto entryOf = [](IndexedGame&& read, const PGNGameSpan& span) {
+        // A game the reader refused for its length keeps its span and its true move count.
+        if (dropsMovetext(read.game))
+            return GameIndexEntry::from(read.game, span.offset, span.length, size_t(read.mainlinePlies));
+        return GameIndexEntry::from(read.game, span.offset, span.length);
+    };
     std::vector<GameIndexEntry> entries;
     int64_t processed = 0;
-    int64_t previous = 0;
-    while (auto game = parser.readGame(visitor)) {
-        const int64_t offset = parser.currentOffset();
-        entries.push_back(GameIndexEntry::from(*game, previous, offset - previous));
-        if (++processed % 100 == 0) {
-            if (progress) progress(processed, expected);
-            if (stop.stop_requested()) throw CancellationError();
+    auto keep = [&](std::vector<GameIndexEntry>& run) {
+        for (auto& e : run) {
+            entries.push_back(std::move(e));
+            if (++processed % 100 == 0) {
+                if (progress) progress(processed, expected);
+                if (stop.stop_requested()) throw CancellationError();
+            }
+            if (processed >= std::numeric_limits<int32_t>::max())
+                throw IndexLimitError("The file holds more games than a PGN index can record.");
         }
-        if (processed >= std::numeric_limits<int32_t>::max())
-            throw IndexLimitError("The file holds more games than a PGN index can record.");
-        previous = offset;
-    }
+        return true;
+    };
+    scanPGNGames<IndexVisitor>(std::move(source), options, [] { return IndexVisitor(); }, entryOf, keep, stop);
+    if (stop.stop_requested()) throw CancellationError();
     if (progress) progress(processed, expected);
     logService(QStringLiteral("[DatabaseIndexer] Indexed ") + QString::number(processed) + QStringLiteral(" games"));
 

@@ -10,6 +10,8 @@
 #include "database/BackgroundJob.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseService.h"
+#include "database/PGNRecordReader.h"
+#include "database/VerbatimGames.h"
 #include "dbformat/WriteTemporary.h"
 #include "pgn/PGNExporter.h"
 #include "platform/AtomicFile.h"
@@ -28,6 +30,9 @@ void logService(const QString& text) { VLOG_DEBUG(Log::Category::Service, text);
 
 struct PGNWriteOutcome {
     std::optional<SplitDatabaseMergeReport> report;
+    // Where the games copied from their files lie in the new file.
+    std::unordered_map<Uuid, PGNGameSpan> verbatimSpans;
+    FileStamp stamp;
 };
 
 }  // namespace
@@ -134,6 +139,12 @@ QCoro::Task<void> DatabaseSaving::saveDatabaseToDisk(ChessDatabase database)
             ChessDatabase db;
             ~Release() { DatabaseService::shared().setFileBeingWritten(db, false); }
         } release{database};
+        // A game whose moves only its PGN file holds cannot become a record of a binary database.
+        const auto verbatim = service.verbatimGames(source.games);
+        for (const auto& g : source.games)
+            if (const auto it = verbatim.find(g.id); it != verbatim.end())
+                throw DatabaseError(DatabaseError::Kind::operationFailed,
+                                    VerbatimGame::cannotSaveMessage(g, database.name, it->second.reason, false));
         const QString key = DatabaseService::shared().key(database);
         // Captured through a shared pointer: the job may be copied, and the frame keeps it simple.
         const uint64_t generation = source.generation;
@@ -160,20 +171,32 @@ QCoro::Task<void> DatabaseSaving::saveDatabaseToDisk(ChessDatabase database)
     // go first so that nothing of the file is lost.
     const bool keepFileGames = !source.listLoaded && !source.games.empty();
     auto games = std::make_shared<std::vector<ChessGame>>(std::move(source.games));
-    auto write = [path, games, keepFileGames] {
+    // Games whose moves only a PGN file holds are copied from it as they stand there.
+    auto verbatim = std::make_shared<std::unordered_map<Uuid, VerbatimGame>>(DatabaseService::shared().verbatimGames(*games));
+    const QString name = database.name;
+    auto write = [path, games, verbatim, keepFileGames, name] {
         // A save that was killed left its hidden temporary file behind; it goes now.
         removeStaleWriteTemporaries(path.toStdString());
         if (keepFileGames && QFileInfo::exists(path)) {
-            std::vector<ChessGame> all = DatabaseService::parsePGNGames(path, false, false, nullptr, {});
-            all.insert(all.end(), games->begin(), games->end());
-            *games = std::move(all);
+            const FileStamp stamp = FileStamp::of(path);
+            PGNRecordOptions options;
+            options.headerDefaults = true;
+            PGNRecords file = readPGNRecords(std::make_shared<FileByteSource>(path.toStdString()), options);
+            for (const auto& d : file.dropped)
+                verbatim->insert_or_assign(file.games[d.game].id, VerbatimGame::of(file.games[d.game], path, d, stamp));
+            file.games.insert(file.games.end(), games->begin(), games->end());
+            *games = std::move(file.games);
         }
-        const std::string text = PGNExporter::exportGames(*games, true);
+        PGNWriteOutcome outcome;
+        const std::string text = exportGamesKeepingMoves(*games, *verbatim, name, &outcome.verbatimSpans);
         QString error;
         if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error)) throw DatabaseError::ioError(error);
-        return PGNWriteOutcome{SplitDatabaseService::mergeShardIfNeeded(path)};
+        outcome.stamp = FileStamp::of(path);
+        outcome.report = SplitDatabaseService::mergeShardIfNeeded(path);
+        return outcome;
     };
     const PGNWriteOutcome outcome = co_await runInBackground(std::move(write));
+    DatabaseService::shared().repointVerbatimGames(path, outcome.stamp, outcome.verbatimSpans);
     logService(QStringLiteral("[DatabaseService] Successfully saved ") + QString::number(count) +
                QStringLiteral(" games to PGN ") + path);
     if (outcome.report) {

@@ -69,6 +69,7 @@ void DatabaseService::resetForTesting()
     wholeLists_.clear();
     binaryChanges_.clear();
     fileWriters_.clear();
+    verbatimGames_.clear();
     for (auto& [k, g] : generation_) ++g;  // results of loads still running are dropped
     ownTracker_ = std::make_unique<InMemoryModificationState>();
     tracker_ = ownTracker_.get();
@@ -444,6 +445,35 @@ void DatabaseService::deleteGameWithId(int64_t id)
         deleted.insert(QStringLiteral("gameId"), QVariant::fromValue(removed->id));
         deleted.insert(QStringLiteral("reason"), QStringLiteral("Game deleted from database"));
         postGameNotification(NotificationName::gameDeleted, deleted);
+    }
+}
+
+void DatabaseService::noteDroppedGames(const QString& path, const FileStamp& stamp, const std::vector<ChessGame>& games,
+                                       const std::vector<DroppedMovetext>& dropped)
+{
+    for (const auto& d : dropped)
+        if (d.game < games.size())
+            verbatimGames_.insert_or_assign(games[d.game].id, VerbatimGame::of(games[d.game], path, d, stamp));
+}
+
+std::unordered_map<Uuid, VerbatimGame> DatabaseService::verbatimGames(const std::vector<ChessGame>& games) const
+{
+    std::unordered_map<Uuid, VerbatimGame> out;
+    if (verbatimGames_.empty()) return out;
+    for (const auto& g : games)
+        if (const auto it = verbatimGames_.find(g.id); it != verbatimGames_.end()) out.emplace(g.id, it->second);
+    return out;
+}
+
+void DatabaseService::repointVerbatimGames(const QString& path, const FileStamp& stamp,
+                                           const std::unordered_map<Uuid, PGNGameSpan>& spans)
+{
+    for (const auto& [id, span] : spans) {
+        const auto it = verbatimGames_.find(id);
+        if (it == verbatimGames_.end()) continue;
+        it->second.path = path;
+        it->second.span = span;
+        it->second.stamp = stamp;
     }
 }
 

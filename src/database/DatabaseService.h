@@ -26,6 +26,7 @@
 #include "database/AIFeatureStore.h"
 #include "database/ChessDatabase.h"
 #include "database/DatabaseCreation.h"
+#include "database/VerbatimGames.h"
 #include "dbformat/BinaryGameRecord.h"
 #include "dbformat/FileLoadActivity.h"
 #include "dbformat/Fingerprinter.h"
@@ -181,6 +182,16 @@ public:
     bool isFileBeingWritten(const ChessDatabase& database) { return fileWriters_.count(key(database)) != 0; }
     void setFileBeingWritten(const ChessDatabase& database, bool writing);
 
+    // ---- games whose moves only their file holds (see VerbatimGames.h) --------------------------
+    // Notes the games of a PGN file just read whose movetext the reader dropped.
+    void noteDroppedGames(const QString& path, const FileStamp& stamp, const std::vector<ChessGame>& games,
+                          const std::vector<DroppedMovetext>& dropped);
+    // Those of `games` that are such games.
+    std::unordered_map<Uuid, VerbatimGame> verbatimGames(const std::vector<ChessGame>& games) const;
+    // After a save wrote them into the file at `path`: where they lie now.
+    void repointVerbatimGames(const QString& path, const FileStamp& stamp,
+                              const std::unordered_map<Uuid, PGNGameSpan>& spans);
+
     // ---- saving and creation -------------------------------------------------------------------
     // Writes the database's games to its file (binary databases merged with their file).
     QCoro::Task<void> saveDatabaseToDisk(ChessDatabase database);
@@ -289,6 +300,7 @@ private:
     std::unordered_map<QString, uint64_t> generation_;
     // Keys of databases whose file a save or an import is writing.
     std::unordered_set<QString> fileWriters_;
+    std::unordered_map<Uuid, VerbatimGame> verbatimGames_;
 
     class InMemoryModificationState;
     std::unique_ptr<DatabaseModificationTracking> ownTracker_;

@@ -6,11 +6,10 @@
 
 #include "database/BackgroundJob.h"
 #include "database/PGNImportService.h"
+#include "database/PGNRecordReader.h"
 #include "dbformat/BinaryDatabaseReader.h"
 #include "dbformat/BinaryMetadataCoder.h"
 #include "dbformat/Fingerprinter.h"
-#include "pgn/PGNParser.h"
-#include "pgn/VelmoraGameVisitor.h"
 #include "platform/Log.h"
 #include "platform/VelmoraDirectory.h"
 
@@ -18,28 +17,17 @@ namespace velmora {
 
 namespace {
 
-struct ReadFile {
-    std::vector<ChessGame> games;
-    std::set<int64_t> fingerprints;
-};
-
 // The whole PGN file as records; throws on open or read errors and on cancellation.
-ReadFile readPGNRecords(const QString& path, bool skipNAGs, const std::stop_token& stop, bool withFingerprints,
-                        DedupStrategy strategy = DedupStrategy::default_)
+PGNRecords readPGNFile(const QString& path, bool skipNAGs, const std::stop_token& stop,
+                       std::optional<DedupStrategy> fingerprints, bool keepDropped)
 {
-    PGNParser parser(path.toStdString(), 131072, PGNParser::Mode::permissive, false);
-    VelmoraGameVisitor visitor(false, skipNAGs);
-    ReadFile out;
-    while (true) {
-        throwIfCancelled(stop);
-        auto partial = parser.readGame(visitor);
-        if (!partial) break;
-        if (auto game = PGNImportService::makeChessGame(*partial, false)) {
-            if (withFingerprints) out.fingerprints.insert(Fingerprinter::fingerprint(*game, strategy));
-            out.games.push_back(std::move(*game));
-        }
-    }
-    return out;
+    auto source = std::make_shared<FileByteSource>(path.toStdString());
+    PGNRecordOptions options;
+    options.skipNAGs = skipNAGs;
+    options.fingerprints = fingerprints;
+    options.keepDropped = keepDropped;
+    options.progressEvery = 0;
+    return readPGNRecords(std::move(source), options, nullptr, stop);
 }
 
 // Every fingerprint the binary index stores, as the database's set keeps them.
@@ -164,11 +152,16 @@ QCoro::Task<bool> DatabaseService::primeFingerprintSet(ChessDatabase database, D
             co_return true;
         }
         const uint64_t startGeneration = generation(k);
-        std::optional<ReadFile> read;
+        struct Read {
+            PGNRecords records;
+            FileStamp stamp;
+        };
+        std::optional<Read> read;
         try {
-            auto job3 = [path, stop, strategy]() -> std::optional<ReadFile> {
+            auto job3 = [path, stop, strategy]() -> std::optional<Read> {
                     if (!QFileInfo::exists(path)) return std::nullopt;
-                    return readPGNRecords(path, false, stop, true, strategy);
+                    const FileStamp stamp = FileStamp::of(path);
+                    return Read{readPGNFile(path, false, stop, strategy, true), stamp};
                 };
             auto task_job3 = runInBackground(std::move(job3), stop);
             read = co_await std::move(task_job3);
@@ -178,10 +171,11 @@ QCoro::Task<bool> DatabaseService::primeFingerprintSet(ChessDatabase database, D
         }
         if (!read) co_return true;  // no file yet: nothing is stored
         if (generation(k) != startGeneration || !snapshotGames(database).empty() || hasUnsavedChanges(database)) continue;
-        for (const auto& g : read->games) stableIdToUuidMap_[stableId(g.id)] = g.id;
-        gamesByDatabase_[k] = std::move(read->games);
+        for (const auto& g : read->records.games) stableIdToUuidMap_[stableId(g.id)] = g.id;
+        noteDroppedGames(path, read->stamp, read->records.games, read->records.dropped);
+        gamesByDatabase_[k] = std::move(read->records.games);
         wholeLists_.insert(k);
-        fingerprintsByDatabase_[k] = std::move(read->fingerprints);
+        fingerprintsByDatabase_[k] = std::set<int64_t>(read->records.fingerprints.begin(), read->records.fingerprints.end());
         bumpGeneration(k);
         pgnStableIdCache_.erase(k);
         co_return true;
@@ -330,10 +324,11 @@ QCoro::Task<void> DatabaseService::importPGN(QString path)
 {
     auto job4 = [path] {
         PGNImportService::refuseBinaryDatabase(path);
-        return readPGNRecords(path, true, {}, false);
+        // The games join another database: one whose moves are not in memory is left out.
+        return readPGNFile(path, true, {}, std::nullopt, false);
     };
     auto task_job4 = runInBackground(std::move(job4));
-    ReadFile read = co_await std::move(task_job4);
+    PGNRecords read = co_await std::move(task_job4);
     for (const auto& g : read.games) stableIdToUuidMap_[stableId(g.id)] = g.id;
     if (databases_.empty()) createImportedDatabase();
     const ChessDatabase target = databases_.front();

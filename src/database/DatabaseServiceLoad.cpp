@@ -7,9 +7,8 @@
 
 #include "database/BackgroundJob.h"
 #include "database/PGNImportService.h"
+#include "database/PGNRecordReader.h"
 #include "dbformat/Fingerprinter.h"
-#include "pgn/PGNParser.h"
-#include "pgn/VelmoraGameVisitor.h"
 #include "platform/Log.h"
 #include "platform/PathResolver.h"
 #include "platform/UserDefaults.h"
@@ -19,13 +18,6 @@ namespace velmora {
 namespace {
 
 constexpr int64_t kParseBufferBytes = 131072;
-
-void applyHeaderDefaults(PartialGame& game)
-{
-    game.headers.try_emplace("White", "?");
-    game.headers.try_emplace("Black", "?");
-    game.headers.try_emplace("Result", "*");
-}
 
 }  // namespace
 
@@ -45,19 +37,14 @@ int64_t DatabaseService::binaryInitialStubLimit()
 std::vector<ChessGame> DatabaseService::parsePGNGames(const QString& path, bool allowNestedComments, bool skipNAGs,
                                                       FileLoadActivity* activity, const std::stop_token& stop)
 {
-    PGNParser parser(path.toStdString(), kParseBufferBytes, PGNParser::Mode::permissive, allowNestedComments);
-    VelmoraGameVisitor visitor(false, skipNAGs);
+    auto source = std::make_shared<FileByteSource>(path.toStdString());
     throwIfCancelled(stop);
-    std::vector<ChessGame> games;
-    int64_t read = 0;
-    while (auto partial = parser.readGame(visitor)) {
-        throwIfCancelled(stop);
-        if (++read % 32 == 0) markProgress(activity);
-        applyHeaderDefaults(*partial);
-        if (auto game = PGNImportService::makeChessGame(*partial, false)) games.push_back(std::move(*game));
-        throwIfCancelled(stop);
-    }
-    return games;
+    PGNRecordOptions options;
+    options.allowNestedComments = allowNestedComments;
+    options.skipNAGs = skipNAGs;
+    options.headerDefaults = true;
+    options.bufferCapacity = kParseBufferBytes;
+    return readPGNRecords(std::move(source), options, activity, stop).games;
 }
 
 QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase database,
@@ -135,25 +122,40 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
     const uint64_t startGeneration = generation(k);
     FileLoadActivity* raw = activity.get();
     auto keep = activity;  // the activity outlives the background job
-    auto job3 = [resolvedPath, raw, stop, keep] { return parsePGNGames(resolvedPath, false, false, raw, stop); };
+    struct Parsed {
+        PGNRecords records;
+        FileStamp stamp;
+    };
+    auto job3 = [resolvedPath, raw, stop, keep] {
+        Parsed out;
+        out.stamp = FileStamp::of(resolvedPath);
+        auto source = std::make_shared<FileByteSource>(resolvedPath.toStdString());
+        throwIfCancelled(stop);
+        PGNRecordOptions options;
+        options.headerDefaults = true;
+        options.bufferCapacity = kParseBufferBytes;
+        // Fingerprints are worked out with the records, on every core.
+        options.fingerprints = DedupStrategy::default_;
+        out.records = readPGNRecords(std::move(source), options, raw, stop);
+        return out;
+    };
     auto task_job3 = runInBackground(std::move(job3), stop);
-    std::vector<ChessGame> parsed = co_await std::move(task_job3);
+    auto parsed = std::make_shared<Parsed>(co_await std::move(task_job3));
 
     setPhase(activity.get(), "Indexing PGN games");
     struct Indexed {
         std::vector<std::pair<int64_t, Uuid>> ids;
         std::set<int64_t> fingerprints;
     };
-    auto shared = std::make_shared<std::vector<ChessGame>>(std::move(parsed));
-    auto job4 = [shared, raw, stop, keep] {
+    auto job4 = [parsed, raw, stop, keep] {
             Indexed out;
-            out.ids.reserve(shared->size());
-            for (size_t i = 0; i < shared->size(); ++i) {
+            const auto& games = parsed->records.games;
+            out.ids.reserve(games.size());
+            for (size_t i = 0; i < games.size(); ++i) {
                 throwIfCancelled(stop);
                 if (i % 256 == 0) markProgress(raw);
-                const ChessGame& g = (*shared)[i];
-                out.ids.emplace_back(stableId(g.id), g.id);
-                out.fingerprints.insert(Fingerprinter::fingerprint(g));
+                out.ids.emplace_back(stableId(games[i].id), games[i].id);
+                out.fingerprints.insert(parsed->records.fingerprints[i]);
             }
             return out;
         };
@@ -163,19 +165,30 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
     if (auto now = snapshotGames(database); !now.empty() || hasUnsavedChanges(database) || generation(k) != startGeneration)
         co_return now;
     for (const auto& [sid, uuid] : indexed.ids) stableIdToUuidMap_[sid] = uuid;
-    gamesByDatabase_[k] = *shared;
+    const std::vector<ChessGame>& games = parsed->records.games;
+    noteDroppedGames(resolvedPath, parsed->stamp, games, parsed->records.dropped);
+    gamesByDatabase_[k] = games;
     wholeLists_.insert(k);
     fingerprintsByDatabase_[k] = std::move(indexed.fingerprints);
     bumpGeneration(k);
     pgnStableIdCache_.erase(k);
-    co_return *shared;
+    co_return games;
 }
 
 QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromPGN(QString path, std::stop_token stop)
 {
     auto job5 = [path, stop] {
         PGNImportService::refuseBinaryDatabase(path);
-        return parsePGNGames(path, true, true, nullptr, stop);
+        auto source = std::make_shared<FileByteSource>(path.toStdString());
+        throwIfCancelled(stop);
+        PGNRecordOptions options;
+        options.allowNestedComments = true;
+        options.skipNAGs = true;
+        options.headerDefaults = true;
+        options.bufferCapacity = kParseBufferBytes;
+        // Games go into another database: one whose moves are not in memory is left out.
+        options.keepDropped = false;
+        return readPGNRecords(std::move(source), options, nullptr, stop).games;
     };
     auto task_job5 = runInBackground(std::move(job5), stop);
     co_return co_await std::move(task_job5);
@@ -201,6 +214,8 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::reparseFromDisk(ChessDataba
         bool exists = false;
         std::vector<ChessGame> games;
         std::set<int64_t> fingerprints;
+        std::vector<DroppedMovetext> dropped;
+        FileStamp stamp;
     };
     if (isBinaryDatabase(database)) {
         // The binary form is never parsed as PGN text: list its stubs afresh instead.
@@ -239,11 +254,14 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::reparseFromDisk(ChessDataba
         Parsed out;
         if (!QFileInfo::exists(path)) return out;
         out.exists = true;
-        PGNParser parser(path.toStdString(), kParseBufferBytes, PGNParser::Mode::permissive, false);
-        VelmoraGameVisitor visitor(false, false);
-        while (auto partial = parser.readGame(visitor))
-            if (auto game = PGNImportService::makeChessGame(*partial, false)) out.games.push_back(std::move(*game));
-        for (const auto& g : out.games) out.fingerprints.insert(Fingerprinter::fingerprint(g));
+        out.stamp = FileStamp::of(path);
+        PGNRecordOptions options;
+        options.bufferCapacity = kParseBufferBytes;
+        options.fingerprints = DedupStrategy::default_;
+        PGNRecords records = readPGNRecords(std::make_shared<FileByteSource>(path.toStdString()), options);
+        out.games = std::move(records.games);
+        out.fingerprints.insert(records.fingerprints.begin(), records.fingerprints.end());
+        out.dropped = std::move(records.dropped);
         return out;
     };
     auto task_job8 = runInBackground(std::move(job8));
@@ -254,6 +272,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::reparseFromDisk(ChessDataba
         co_return snapshotGames(database);
     }
     for (const auto& g : parsed.games) stableIdToUuidMap_[stableId(g.id)] = g.id;
+    noteDroppedGames(path, parsed.stamp, parsed.games, parsed.dropped);
     gamesByDatabase_[k] = parsed.games;
     wholeLists_.insert(k);
     fingerprintsByDatabase_[k] = std::move(parsed.fingerprints);

@@ -18,6 +18,7 @@
 #include "database/BinaryDatabaseAppend.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseService.h"
+#include "database/PGNRecordReader.h"
 #include "dbformat/BinaryDatabaseError.h"
 #include "dbformat/BinaryDatabaseHeader.h"
 #include "pgn/BufferedReader.h"
@@ -186,13 +187,14 @@ std::optional<ChessGame> PGNImportService::makeChessGame(const PartialGame& game
 
 std::vector<ChessGame> PGNImportService::parseGames(const std::string& text)
 {
-    // Read from memory: the same parser over the same bytes, without a temporary file.
-    PGNParser parser = PGNParser::fromMemory(text, 65536, PGNParser::Mode::permissive, false);
-    VelmoraGameVisitor visitor(false, false);
-    std::vector<ChessGame> out;
-    while (auto partial = parser.readGame(visitor))
-        if (auto game = makeChessGame(*partial, true)) out.push_back(std::move(*game));
-    return out;
+    // Read from memory: the same parser over the same bytes, without a temporary file. A game
+    // whose moves the reader dropped is left out (logged) rather than kept without them.
+    PGNRecordOptions options;
+    options.cleanArtifacts = true;
+    options.keepDropped = false;
+    options.bufferCapacity = 65536;
+    options.progressEvery = 0;
+    return readPGNRecords(MemoryByteSource::borrowing(text.data(), int64_t(text.size())), options).games;
 }
 
 void PGNImportService::refuseBinaryDatabase(const QString& path)

@@ -62,13 +62,15 @@ QDateTime PGNIndexText::parseIsoDate(const std::string& text)
     return t.toUTC();
 }
 
-GameIndexEntry GameIndexEntry::from(const PartialGame& game, int64_t fileOffset, int64_t gameLength)
+GameIndexEntry GameIndexEntry::from(const PartialGame& game, int64_t fileOffset, int64_t gameLength,
+                                    std::optional<size_t> moveCount)
 {
     using namespace PGNIndexText;
     if (gameLength < 0 || gameLength > std::numeric_limits<int32_t>::max())
         throw IndexLimitError("A game at byte " + std::to_string(fileOffset) + " spans " + std::to_string(gameLength) +
                               " bytes, more than a PGN index can record.");
-    const size_t moves = game.mainlineMoves.empty() ? game.sanMoves.size() : game.mainlineMoves.size();
+    const size_t moves =
+        moveCount ? *moveCount : game.mainlineMoves.empty() ? game.sanMoves.size() : game.mainlineMoves.size();
     if (moves > size_t(std::numeric_limits<int16_t>::max()))
         throw IndexLimitError("A game at byte " + std::to_string(fileOffset) + " has " + std::to_string(moves) +
                               " moves, more than a PGN index can record.");

@@ -41,8 +41,10 @@ struct GameIndexEntry {
 
     friend bool operator==(const GameIndexEntry&, const GameIndexEntry&) = default;
 
-    // Throws IndexLimitError when the span or the move count does not fit.
-    static GameIndexEntry from(const PartialGame& game, int64_t fileOffset, int64_t gameLength);
+    // Throws IndexLimitError when the span or the move count does not fit. The move count is the
+    // game's mainline (or all its moves when it has no mainline) unless given.
+    static GameIndexEntry from(const PartialGame& game, int64_t fileOffset, int64_t gameLength,
+                               std::optional<size_t> moveCount = std::nullopt);
 
     nlohmann::json toJSON() const;
     // Throws nlohmann::json exceptions or std::out_of_range on a missing key, wrong type or range.

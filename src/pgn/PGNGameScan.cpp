@@ -17,6 +17,7 @@ namespace velmora {
 namespace {
 
 std::atomic<unsigned> gDefaultThreads{0};
+std::atomic<int64_t> gDefaultChunkBytes{0};
 
 // Games between two hand-overs to the sink when one parser reads a stretch alone.
 constexpr int kGamesPerYield = 256;
@@ -51,7 +52,7 @@ class Cutter {
 public:
     Cutter(std::shared_ptr<ByteSource> source, const PGNScanOptions& options)
         : source_(std::move(source)),
-          chunkBytes_(std::max<int64_t>(options.chunkBytes, 1)),
+          chunkBytes_(options.chunkBytes > 0 ? options.chunkBytes : PGNScanOptions::defaultChunkBytes()),
           lookahead_(std::max<int64_t>(options.bufferCapacity, 1) + 2)
     {
     }
@@ -160,11 +161,11 @@ private:
     void readBlock()
     {
         const size_t old = pending_.size();
-        pending_.resize(old + size_t(chunkBytes_));
+        const size_t block = size_t(std::max<int64_t>(chunkBytes_, int64_t(64) << 10));
+        pending_.resize(old + block);
         size_t got = 0;
-        while (got < size_t(chunkBytes_)) {
-            const int64_t n = source_->read(reinterpret_cast<uint8_t*>(pending_.data()) + old + got,
-                                            int64_t(size_t(chunkBytes_) - got));
+        while (got < block) {
+            const int64_t n = source_->read(reinterpret_cast<uint8_t*>(pending_.data()) + old + got, int64_t(block - got));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 // Reported where a single reader would meet it: after the games before it.
@@ -549,6 +550,14 @@ unsigned PGNScanOptions::defaultThreads()
 }
 
 void PGNScanOptions::setDefaultThreads(unsigned threads) { gDefaultThreads.store(threads); }
+
+int64_t PGNScanOptions::defaultChunkBytes()
+{
+    const int64_t set = gDefaultChunkBytes.load();
+    return set > 0 ? set : int64_t(256) << 10;
+}
+
+void PGNScanOptions::setDefaultChunkBytes(int64_t bytes) { gDefaultChunkBytes.store(bytes); }
 
 PGNScanSummary pgn_scan::run(std::shared_ptr<ByteSource> source, const PGNScanOptions& options, const ReadGames& read,
                              const CommitBatch& commit, std::stop_token stop)

@@ -52,7 +52,8 @@ struct PGNScanOptions {
     // the parser looks ahead, so it takes part in where games end).
     int64_t bufferCapacity = PGNParser::kDefaultCapacity;
     // Bytes per chunk handed to a worker; a chunk ends at the first likely game start after this.
-    int64_t chunkBytes = int64_t(256) << 10;
+    // 0 takes defaultChunkBytes().
+    int64_t chunkBytes = 0;
     // Worker threads; 0 takes defaultThreads(); 1 reads on the calling thread alone.
     unsigned threads = 0;
     // Chunks read ahead of the one being committed (with their results, this is what the scan
@@ -62,6 +63,9 @@ struct PGNScanOptions {
     // Every core, unless changed with setDefaultThreads (tests run both paths through it).
     static unsigned defaultThreads();
     static void setDefaultThreads(unsigned threads);  // 0 restores every core
+    // 256 KiB, unless changed (tests cut small files into many chunks); 0 restores it.
+    static int64_t defaultChunkBytes();
+    static void setDefaultChunkBytes(int64_t bytes);
 };
 
 // Where a game lies in the file: from where the parser stood before reading it (just after the

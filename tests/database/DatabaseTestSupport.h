@@ -33,6 +33,17 @@ T run(QCoro::Task<T>&& task)
     });
 }
 
+// Reads an import run's events to their end.
+inline std::vector<PGNImportEventValue> collectImportEvents(PGNImportHandle& handle)
+{
+    auto all = [](PGNImportEventStream* stream) -> QCoro::Task<std::vector<PGNImportEventValue>> {
+        std::vector<PGNImportEventValue> out;
+        while (auto e = co_await stream->next()) out.push_back(std::move(*e));
+        co_return out;
+    };
+    return QCoro::waitFor(all(&handle.events()));
+}
+
 inline std::string pgnGame(const std::string& white, const std::string& black, const std::string& date,
                            const std::string& result, const std::string& moves, const std::string& extraTags = {})
 {

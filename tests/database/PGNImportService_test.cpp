@@ -226,16 +226,7 @@ std::string shape(const Events& events)
 
 const PGNImportEvent::Finished& finished(const Events& events) { return std::get<PGNImportEvent::Finished>(events.back()); }
 
-// Reads the run's events to their end.
-Events collect(PGNImportHandle& handle)
-{
-    auto all = [](PGNImportEventStream* stream) -> QCoro::Task<Events> {
-        Events out;
-        while (auto e = co_await stream->next()) out.push_back(std::move(*e));
-        co_return out;
-    };
-    return QCoro::waitFor(all(&handle.events()));
-}
+Events collect(PGNImportHandle& handle) { return collectImportEvents(handle); }
 
 PGNImportOptions options(bool dedup, bool log)
 {
