@@ -519,8 +519,11 @@ std::size_t RootVariationIndex::variationCount() const {
 }
 
 RootVariationIndexCache& RootVariationIndexCache::shared() {
-    static RootVariationIndexCache cache;
-    return cache;
+    // Never destroyed: background reads on the global thread pool can still be running while the
+    // process exits, and the pool (made before this cache) waits for them only after the statics
+    // made later are gone.
+    static RootVariationIndexCache* cache = new RootVariationIndexCache;
+    return *cache;
 }
 
 std::shared_ptr<const RootVariationIndex> RootVariationIndexCache::indexFor(const std::string& pgn) {

@@ -2,6 +2,11 @@
 // and the small helpers over lines.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include "chess/ChessBoard.h"
 #include "game/VariationLines.h"
 #include "pgn/PGNPlayback.h"
@@ -180,6 +185,35 @@ TEST(RootVariationScan, LinesOfOneAnchor) {
     // Black to move: the counter starts at 1, so Black's first move's lines sit at 2.
     const std::string black = withFEN(kBlackFEN, "1... e5 (1... c5) (1... e6) 2. Nf3 *");
     EXPECT_EQ(describe(scanRootSiblingVariations(black, 2, 12, kBlackFEN)), (std::vector<std::string>{"2|root|c5", "2|root|e6"}));
+}
+
+// A read of the shared cache that starts only once the process is exiting, after the statics
+// made later than its thread's owner are gone (the global thread pool, made before the cache, is
+// destroyed after it and waits for its tasks; here an exit handler made before the cache does).
+[[noreturn]] void exitWhileReadingVariations() {
+    static std::atomic_bool exiting = false;
+    static std::thread reader;
+    std::atexit([] {
+        exiting = true;
+        reader.join();
+    });
+    std::atomic_bool filled = false;
+    reader = std::thread([&filled] {
+        RootVariationIndexCache::shared().indexFor("[Event \"y\"]\n\n1. e4 (1. d4) e5 *");
+        filled = true;
+        while (!exiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        RootVariationIndexCache::shared().indexFor("[Event \"z\"]\n\n1. d4 (1. c4) d5 *");
+    });
+    while (!filled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::exit(0);
+}
+
+// The game model reads root variations on the global thread pool. A read still running when the
+// process exits must find the shared cache alive: the pool waits for its tasks only after the
+// statics made later than the pool are gone.
+TEST(RootVariationIndexCacheDeathTest, ReadsRunningAtExitFindTheCacheAlive) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWhileReadingVariations(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(VariationHelpers, SignaturesFamiliesAndTextSearch) {
