@@ -262,12 +262,15 @@ void walkPGNGame(const GameBatch& batch, const GameBatch::Game& game, int64_t ma
 // the same name as the one that follows in the file: the parser then decides at the run's end as
 // it would in the file. The run is sound when that tag comes out as a game of its own, starting
 // right at the run's end; otherwise the run ended inside a comment, a variation or a tag section.
-std::shared_ptr<GameBatch> parseChunk(const PGNChunk& chunk, bool keepComments, bool& sound) {
-    std::string text = chunk.text;
-    const int64_t end = int64_t(text.size());
-    if (!chunk.nextTagName.empty()) text += "[" + chunk.nextTagName + " \"\"]\n";
-    PGNParser parser = PGNParser::fromMemory(std::move(text), kPGNBufferCapacity, PGNParser::Mode::permissive, false);
+std::shared_ptr<GameBatch> parseChunk(PGNChunk& chunk, bool keepComments, bool& sound) {
+    const int64_t end = int64_t(chunk.text.size());
+    if (!chunk.nextTagName.empty()) chunk.text += "[" + chunk.nextTagName + " \"\"]\n";
     auto batch = std::make_shared<GameBatch>();
+    // Room for the texts of the moves and tags kept, about half of the run.
+    batch->text.reserve(chunk.text.size() / 2);
+    batch->tokens.reserve(chunk.text.size() / 8);
+    PGNParser parser =
+        PGNParser::fromMemory(std::move(chunk.text), kPGNBufferCapacity, PGNParser::Mode::permissive, false);
     TreeGameVisitor visitor;
     visitor.batch = batch.get();
     visitor.keepComments = keepComments;
