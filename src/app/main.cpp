@@ -1,4 +1,5 @@
 #include "app/AppStartup.h"
+#include "app/MainWindowStartup.h"
 #include "platform/InstanceCoordinator.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -6,7 +7,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <cstdio>
+#include <QTimer>
 
 using namespace velmora;
 
@@ -33,7 +34,16 @@ int main(int argc, char** argv) {
         QObject::connect(&app, &QCoreApplication::aboutToQuit, [&guard] { guard->cleanupOnTerminate(); });
     }
 
-    std::puts("Velmora: the libraries are built, but there is no main window yet.");
+    // The main window installs the file opener, so files forwarded by a second launch and files
+    // named on this one open in it.
+    auto window = createMainWindowApplication();
+    window->window->resize(1600, 1000);
+    window->window->show();
+    QTimer::singleShot(0, [files] {
+        for (const QString& path : files) FileOpening::openItem(path, std::nullopt, nullptr);
+    });
+    const int status = app.exec();
+    window.reset();
     if (guard) guard->cleanupOnTerminate();
-    return 0;
+    return status;
 }

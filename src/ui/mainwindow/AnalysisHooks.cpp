@@ -1,6 +1,8 @@
 #include "ui/mainwindow/BoardActions.h"
 
+#include "analysis/AnalysisHosts.h"
 #include "analysis/AnalysisViewModel.h"
+#include "game/GameViewModel.h"
 #include "engine/SharedEngineService.h"
 
 #include <QPointer>
@@ -42,6 +44,15 @@ AnalysisHooks AnalysisHooks::from(AnalysisViewModel* analysis, SharedEngineServi
         stopSearch(engines);
     };
     return hooks;
+}
+
+AnalysisHooks AnalysisHooks::forMainBoard(GameViewModel& game, PaneManager& panes, QObject* owner) {
+    auto* settings = new UserDefaultsAnalysisAppState(nullptr, owner);
+    auto* analysis = new AnalysisViewModel(&SharedEngineService::shared(), owner);
+    analysis->setAppState(settings);
+    analysis->setPaneManager(&panes);
+    analysis->bindTo(&game);
+    return from(analysis, &SharedEngineService::shared());
 }
 
 } // namespace velmora

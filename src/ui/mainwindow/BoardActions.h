@@ -16,6 +16,7 @@ class AnalysisViewModel;
 class AppState;
 class ChessPosition;
 class GameViewModel;
+class PaneManager;
 class SharedEngineService;
 
 // What the board actions ask of the engine analysis (kept apart: the analysis and the application
@@ -26,6 +27,8 @@ struct AnalysisHooks {
     bool available() const { return bool(analyze); }
     // From the analysis model and the shared engine service (either may be null).
     static AnalysisHooks from(AnalysisViewModel* analysis, SharedEngineService* engines);
+    // An analysis model of the main board on the shared engine, owned by `owner`.
+    static AnalysisHooks forMainBoard(GameViewModel& game, PaneManager& panes, QObject* owner);
 };
 
 // The least board-video export model: the two choices a request can preset. The export itself is

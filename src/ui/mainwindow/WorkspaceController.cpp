@@ -74,7 +74,7 @@ SaveGameAlert saveGameAlert(const SaveGameResult& r, bool savedScratchGame) {
 QCoro::Task<SaveGameResult> saveDisplayedGame(AppState& appState) {
     QPointer<AppState> app(&appState);
     const bool scratch = app->boardDisplayMode() == BoardDisplayMode::scratch;
-    std::optional<ChessGame> game = scratch ? std::optional<ChessGame>(app->currentScratchGameForSave()) : app->currentGame();
+    std::optional<ChessGame> game = scratch ? std::optional<ChessGame>(app->scratchGame()) : app->currentGame();
     if (!game || navigablePlyCount(*game) == 0) co_return SaveGameResult{false, false, {}, QStringLiteral("No moves to save")};
     std::optional<ChessDatabase> target = scratch ? std::nullopt : app->activeDatabase();
     if (!target) target = app->workingDatabase();

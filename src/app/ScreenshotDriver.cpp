@@ -1,0 +1,144 @@
+// Developer tool: pictures of the main window at 1600 x 1000 for looking at the program without a
+// desktop. scripts/screenshots runs it under Xvfb with a private HOME. Each picture is one entry
+// of the table in main(): a name and what to do before it is taken.
+#include "app/MainWindowStartup.h"
+
+#include "appstate/AppState.h"
+#include "database/DatabaseService.h"
+#include "game/GameViewModel.h"
+#include "model/Color.h"
+#include "panes/PaneManager.h"
+#include "panes/WindowManager.h"
+#include "platform/NotificationCenter.h"
+#include "ui/mainwindow/FileController.h"
+#include "ui/workspace/DetachedPaneWindow.h"
+#include "ui/workspace/PaneContentView.h"
+#include "ui/workspace/Workspace.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+using namespace velmora;
+
+namespace {
+
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool openDatabase(const QString& path, AppState& app) {
+    bool done = false, ok = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        auto open = FileController::openDatabase(path, app);
+        ok = co_await std::move(open);
+        done = true;
+    };
+    auto task = run();
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return ok;
+}
+
+struct Driver {
+    MainWindowApplication& app;
+    QString gamePath;
+    GameViewModel& game() { return app.appState->gameViewModel(); }
+};
+
+struct Shot {
+    const char* name;
+    // Prepares the window; the returned widget is pictured (null: the whole screen).
+    std::function<QWidget*(Driver&)> prepare;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName("Velmora");
+    QApplication::setOrganizationName("Velmora");
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: velmora_screenshots OUTPUT_DIR GAME.pgn\n");
+        return 2;
+    }
+    const QString outDir = args.at(1);
+    QDir().mkpath(outDir);
+
+    MainWindow::Options options;
+    options.runStartupTask = false; // the onboarding sheet would cover the pictures
+    auto app = createMainWindowApplication(options);
+    MainWindow& window = *app->window;
+    window.resize(1600, 1000);
+    window.move(0, 0);
+    window.show();
+    settle(600);
+    Driver driver{*app, args.at(2)};
+
+    const std::vector<Shot> shots{
+        {"01-factory-layout",
+         [](Driver& d) -> QWidget* {
+             if (!openDatabase(d.gamePath, *d.app.appState)) std::fprintf(stderr, "could not open %s\n", qPrintable(d.gamePath));
+             settle(800);
+             return d.app.window.get();
+         }},
+        {"02-game-middle-arrows-marks",
+         [](Driver& d) -> QWidget* {
+             GameViewModel& g = d.game();
+             g.jumpTo(g.totalPly() / 2);
+             g.addUserArrow(ChessSquare(4, 1), ChessSquare(4, 3), Color{21, 120, 27, 204});
+             g.addUserArrow(ChessSquare(6, 0), ChessSquare(5, 2), Color{180, 30, 30, 204});
+             g.addUserSquare(ChessSquare(3, 4), Color{21, 120, 27, 140});
+             g.addUserSquare(ChessSquare(4, 4), Color{200, 160, 20, 140});
+             settle(500);
+             return d.app.window.get();
+         }},
+        {"03-position-setup",
+         [](Driver& d) -> QWidget* {
+             NotificationCenter::defaultCenter().post(QString::fromLatin1(NotificationName::chessGameChanged),
+                                                      QVariantMap{{QStringLiteral("action"), QStringLiteral("setupPosition")}});
+             settle(500);
+             return d.app.window.get();
+         }},
+        {"04-detached-pane",
+         [](Driver& d) -> QWidget* {
+             d.app.appState->setIsPositionSetupMode(false);
+             if (auto record = WindowManager::shared().detachPane(QStringLiteral("pgn"), *d.app.paneManager)) {
+                 auto* detached = d.app.window->workspace().openDetachedWindow(record->id);
+                 if (detached) {
+                     detached->setGeometry(900, 160, 620, 700);
+                     detached->raise();
+                 }
+             }
+             settle(800);
+             return nullptr;
+         }},
+    };
+
+    int failures = 0;
+    for (const Shot& shot : shots) {
+        QWidget* target = shot.prepare(driver);
+        QPixmap picture = target ? target->grab() : QGuiApplication::primaryScreen()->grabWindow(0);
+        const QString path = QDir(outDir).filePath(QString::fromLatin1(shot.name) + ".png");
+        if (!picture.save(path, "PNG")) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(path));
+        }
+    }
+    // Detached windows are remembered in the private home only.
+    WindowManager::shared().closeDetachedWindowsForTermination();
+    app.reset();
+    return failures == 0 ? 0 : 1;
+}
