@@ -89,6 +89,13 @@ int main(int argc, char** argv) {
         {"01-factory-layout",
          [](Driver& d) -> QWidget* {
              if (!openDatabase(d.gamePath, *d.app.appState)) std::fprintf(stderr, "could not open %s\n", qPrintable(d.gamePath));
+             // The longest game of the file (the most moves and annotations to look at).
+             if (auto db = d.app.appState->workingDatabase()) {
+                 std::optional<ChessGame> longest;
+                 for (const ChessGame& g : DatabaseService::shared().games(*db))
+                     if (!longest || g.pgn.size() > longest->pgn.size()) longest = g;
+                 if (longest) d.app.appState->loadGameAsActive(*longest, *db);
+             }
              settle(800);
              return d.app.window.get();
          }},

@@ -49,8 +49,8 @@ using Cat = Log::Category;
 QString glyphFor(const QString& symbol) {
     static const std::map<QString, QString> glyphs{
         {"arrow.up.arrow.down", "\u21C5"}, {"map", "\u2318"}, {"point.topleft.down.curvedto.point.bottomright.up", "\u219D"},
-        {"backward.end", "\u23EE"}, {"backward", "\u25C0"}, {"play.fill", "\u25B6"}, {"pause.fill", "\u23F8"},
-        {"forward", "\u25B6"}, {"forward.end", "\u23ED"}, {"doc.text", "\u2630"}, {"wand.and.stars", "\u2726"},
+        {"backward.end", "\u21E4"}, {"backward", "\u25C0"}, {"play.fill", "\u25B6"}, {"pause.fill", "\u2016"},
+        {"forward", "\u25B6"}, {"forward.end", "\u21E5"}, {"doc.text", "\u2630"}, {"wand.and.stars", "\u2726"},
         {"tray.full", "\u26C1"}, {"tree", "\u2663"}, {"book.closed", "\u25A4"}, {"graduationcap", "\u2605"},
         {"bubble.left.and.bubble.right", "\u275D"}, {"list.bullet", "\u2261"}, {"globe", "\u25CD"}, {"book", "\u25A5"},
         {"square.and.pencil", "\u270E"}, {"person.2", "\u263A"}, {"calendar", "\u25A6"}, {"play.rectangle", "\u25A3"},
@@ -274,6 +274,15 @@ void MainWindow::buildToolbar() {
     });
     toolbar_->addWidget(explainSwitch_);
 
+    // The pane buttons get a row of their own: the whole group does not fit a 1600-pixel window.
+    addToolBarBreak();
+    panesBar_ = addToolBar(QStringLiteral("Panes"));
+    panesBar_->setObjectName(QStringLiteral("paneToolbar"));
+    panesBar_->setMovable(false);
+    panesBar_->setFloatable(false);
+    panesBar_->setIconSize(QSize(20, 20));
+    panesBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    panesBar_->setStyleSheet(toolbar_->styleSheet());
     WorkspaceController& c = *controller_;
     const std::map<QString, std::function<void()>> actions{
         {"flipBoard", [&c] { c.flipBoard(); }}, {"first", [&c] { c.goFirst(); }},   {"prev", [&c] { c.goPrevious(); }},
@@ -282,10 +291,11 @@ void MainWindow::buildToolbar() {
         {"savePGN", [&c] { c.savePGN(); }},     {"saveBoardImage", [&c] { c.saveBoardImage(); }}};
     for (const ToolbarItem& item : toolbarItems({})) {
         if (item.kind == ToolbarItem::Kind::space) {
-            space();
+            if (item.id == QLatin1String("space1")) space();
             continue;
         }
-        auto* b = new QToolButton(toolbar_);
+        QToolBar* bar = item.kind == ToolbarItem::Kind::pane ? panesBar_ : toolbar_;
+        auto* b = new QToolButton(bar);
         b->setObjectName(QStringLiteral("toolbar:") + item.id);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
@@ -313,7 +323,7 @@ void MainWindow::buildToolbar() {
             });
         }
         if (!item.shortcut.isEmpty()) b->setShortcut(item.shortcut);
-        toolbar_->addWidget(b);
+        bar->addWidget(b);
     }
 }
 

@@ -82,6 +82,7 @@ private:
     std::unique_ptr<WorkspaceController> controller_;
     workspace::DockContainer* dock_ = nullptr;
     QToolBar* toolbar_ = nullptr;
+    QToolBar* panesBar_ = nullptr;
     QFrame* banner_ = nullptr;
     std::map<QString, QToolButton*> buttons_;
     QToolButton* activeSegment_ = nullptr;
