@@ -4,6 +4,7 @@
 #include <limits>
 #include <mutex>
 
+#include "books/BookAgentVerdict.h"
 #include "books/FenKey.h"
 #include "books/OTBReaderWriter.h"
 #include "books/OpeningTreeMoves.h"
@@ -288,40 +289,10 @@ MoveValidationResult OpeningTreeOTBBookAgent::validate(const ChessMove& move, Mo
     const auto b = book_.lock();
     if (!b || b->getApprovedMoves().empty()) return {false, 100, Reason::providerUnavailable, std::nullopt};
     const std::vector<BookMove>& cached = b->cachedMoves();
-    const BookMove* match = nullptr;
-    for (const BookMove& m : cached)
-        if (m.decodedMove && sameSquaresAndPromotion(*m.decodedMove, move)) {
-            match = &m;
-            break;
-        }
+    const BookMove* match = findBookMove(cached, move);
     if (!match) return {false, 100, Reason::notApproved, std::nullopt};
-    const BookMove* first = nullptr;
-    for (const BookMove& m : cached)
-        if (m.decodedMove) {
-            first = &m;
-            break;
-        }
-    const bool isTop = match == first;
-    const ChessPosition position = currentPosition();
-    auto metadata = [&](bool top) {
-        MoveMetadataTyped m;
-        m.isTop = top;
-        m.isVariation = !top;
-        m.isApproved = true;
-        m.moveNumber = position.fullmoveNumber;
-        m.color = colorName(position.activeColor);
-        return m;
-    };
-    if (policy == MoveAcceptancePolicy::requireTopMove) {
-        if (isTop) return {true, 0, Reason::topMove, metadata(true)};
-        return {false, 100, Reason::notApproved, std::nullopt};
-    }
-    uint64_t total = 0;
-    for (const BookMove& m : cached) total += m.weight;
-    const double topShare = total == 0 ? 0 : double(cached.front().weight) / double(total) * 100;
-    const double ownShare = total == 0 ? 0 : double(match->weight) / double(total) * 100;
-    const int64_t loss = std::max<int64_t>(0, int64_t(topShare - ownShare));
-    return {true, loss, isTop ? Reason::topMove : Reason::withinTolerance, metadata(isTop)};
+    const auto first = std::find_if(cached.begin(), cached.end(), [](const BookMove& m) { return m.decodedMove.has_value(); });
+    return bookMoveVerdict(cached, *match, match == &*first, currentPosition(), policy, 1);
 }
 
 }  // namespace velmora

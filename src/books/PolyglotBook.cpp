@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "books/BinaryReader.h"
+#include "books/BookAgentVerdict.h"
 #include "books/BooksLog.h"
 
 namespace velmora {
@@ -345,34 +346,10 @@ MoveValidationResult PolyglotBookAgent::validate(const ChessMove& move, MoveAcce
     const auto b = book_.lock();
     if (!b || b->cachedMoves().empty()) return {false, 100, Reason::providerUnavailable, std::nullopt};
     const std::vector<BookMove>& cached = b->cachedMoves();
-    const BookMove* match = nullptr;
-    for (const BookMove& m : cached)
-        if (m.decodedMove && sameSquaresAndPromotion(*m.decodedMove, move)) {
-            match = &m;
-            break;
-        }
+    const BookMove* match = findBookMove(cached, move);
     if (!match) return {false, 100, Reason::notApproved, std::nullopt};
     const bool isTop = match->moveRepresentation == cached.front().moveRepresentation;
-    const ChessPosition position = b->currentPosition();
-    auto metadata = [&](bool top) {
-        MoveMetadataTyped m;
-        m.isTop = top;
-        m.isVariation = !top;
-        m.isApproved = true;
-        m.moveNumber = position.fullmoveNumber;
-        m.color = colorName(position.activeColor);
-        return m;
-    };
-    if (policy == MoveAcceptancePolicy::requireTopMove) {
-        if (isTop) return {true, 0, Reason::topMove, metadata(true)};
-        return {false, 100, Reason::notApproved, std::nullopt};
-    }
-    uint32_t total = 0;
-    for (const BookMove& m : cached) total += m.weight;
-    const double topShare = total == 0 ? 0 : double(cached.front().weight) / double(total) * 100;
-    const double ownShare = total == 0 ? 0 : double(match->weight) / double(total) * 100;
-    const int64_t loss = std::max<int64_t>(0, int64_t((topShare - ownShare) * 2));
-    return {true, loss, isTop ? Reason::topMove : Reason::withinTolerance, metadata(isTop)};
+    return bookMoveVerdict(cached, *match, isTop, b->currentPosition(), policy, 2);
 }
 
 }  // namespace velmora
