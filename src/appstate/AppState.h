@@ -37,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <variant>
 #include <vector>
 
@@ -60,6 +61,7 @@
 #include "engine/EngineUtilities.h"
 #include "game/GameHosts.h"
 #include "game/GameViewModel.h"
+#include "platform/Clock.h"
 #include "platform/KeychainService.h"
 #include "platform/ServiceStandIns.h"
 
@@ -314,6 +316,40 @@ public:
     void updateCurrentGame(const ChessGame& game) override;
     void updateCurrentGameSilently(const ChessGame& game) override;
 
+    // ----- position search ----------------------------------------------------------------------------
+    struct PositionSearchResult {
+        ChessGame game;  // the whole game as the search read it
+        int ply = 0;     // the first ply of its mainline at which the position stands
+    };
+    // What the last search that found a database did, for the panes to say it.
+    struct PositionSearchOutcome {
+        QString databaseName;
+        std::int64_t gamesSearched = 0;
+        std::int64_t totalGames = 0;
+        // A binary database searched only up to its game limit.
+        bool capped = false;
+        // The scan ended at the match limit.
+        bool reachedMatchLimit = false;
+        // Reading stopped at an unreadable game (its position, from 0) or the database could not
+        // be read at all; the matches found before stay.
+        std::optional<std::int64_t> stoppedAtGame;
+        std::optional<QString> error;
+        std::size_t matchCount = 0;
+        // One sentence for a status line.
+        QString summary() const;
+    };
+    static constexpr std::size_t kPositionSearchMaxMatches = 200;
+    static constexpr std::int64_t kDefaultBinarySearchLimit = 25000;
+    const std::vector<PositionSearchResult>& positionSearchMatches() const { return positionSearchMatches_; }
+    int positionSearchIndex() const { return positionSearchIndex_; }
+    const std::optional<PositionSearchOutcome>& positionSearchOutcome() const { return positionSearchOutcome_; }
+    bool isPositionSearchRunning() const { return positionSearchStop_ != nullptr; }
+    // Searches the working database (else the active one) for the position on the board, off the
+    // GUI thread, and opens the first match at its ply or says why there is none. A newer search
+    // cancels this one and its result is dropped.
+    QCoro::Task<void> findPositionSearch();
+    void cancelPositionSearch();
+
     // ----- database per pane ----------------------------------------------------------------------
     const std::map<QString, ChessDatabase>& paneSelectedDatabases() const { return paneSelectedDatabases_; }
     const std::optional<QString>& activeDatabasePaneId() const { return activeDatabasePaneId_; }
@@ -360,9 +396,75 @@ public:
     const std::optional<QString>& pendingPlayersPaneSelectionName() const { return pendingPlayersPaneSelectionName_; }
     void requestPlayersPaneSelection(const QString& name);
     void clearPendingPlayersPaneSelection();
-    // Opens My Games ("DiVivov.pgn"), creating the file when missing and backing it up first when
-    // asked to; throws what the file preparation or the opening throws.
-    QCoro::Task<ChessDatabase> getOrCreateDiVivovDatabase(std::shared_ptr<FileLoadActivity> activity = {});
+
+    // ----- My Games and Empty PGN -----------------------------------------------------------------
+    // "DiVivov.pgn" / "Empty.pgn" in the databases folder (the folder is created on the way).
+    static QString defaultDiVivovPath();
+    static QString defaultEmptyPGNPath();
+    // Stores a file's path (storage form) as the standing database's path.
+    void persistDiVivovPath(const QString& path);
+    void persistEmptyPGNPath(const QString& path);
+    // Opens My Games: the stored path when it still leads to a file, else the default file;
+    // creates it empty when missing, backs an existing file up first (when asked to), opens it,
+    // stores its path and remembers it. Throws CancellationError when `stop` is requested while
+    // the file work runs, and what the opening throws.
+    QCoro::Task<ChessDatabase> getOrCreateDiVivovDatabase(std::shared_ptr<FileLoadActivity> activity = {},
+                                                          std::stop_token stop = {});
+    QCoro::Task<ChessDatabase> getOrCreateEmptyPGNDatabase(std::shared_ptr<FileLoadActivity> activity = {},
+                                                           std::stop_token stop = {});
+    // Opens the standing database into the pane (made the active pane) or, without one, as the
+    // working database. Failures are logged; nothing is thrown.
+    QCoro::Task<void> openDiVivov(std::optional<QString> paneId = std::nullopt,
+                                  std::shared_ptr<FileLoadActivity> activity = {}, std::stop_token stop = {});
+    QCoro::Task<void> openEmptyPGN(std::optional<QString> paneId = std::nullopt,
+                                   std::shared_ptr<FileLoadActivity> activity = {}, std::stop_token stop = {});
+    // The working database becomes the standing My Games file (nothing is opened).
+    void setCurrentDatabaseAsDiVivov();
+
+    // ----- adding games to My Games ----------------------------------------------------------------
+    struct DiVivovAddSummary {
+        int inserted = 0;
+        int skipped = 0;              // already in My Games
+        std::optional<QString> error;  // the add failed or stopped at a failure (counts say how far it got)
+        bool cancelled = false;
+        // The pane's alert: "Added to DiVivov" (or the given title) with the counts, or the failure.
+        QString title(const QString& successTitle) const;
+        QString message() const;
+    };
+    // (fraction 0 to 0.99, "Processed k/n")
+    using AddProgress = std::function<void(double, const QString&)>;
+    QCoro::Task<DiVivovAddSummary> addGamesToDiVivov(std::vector<ChessGame> games, QString sourceLabel,
+                                                     AddProgress progress = {});
+    // Every game of a database; a binary database is read from its file off the GUI thread and
+    // added in batches. Stops between games once `stop` is requested.
+    QCoro::Task<DiVivovAddSummary> addEntireDatabaseToDiVivov(ChessDatabase source, AddProgress progress = {},
+                                                              std::stop_token stop = {});
+
+    // ----- saving the shown game -----------------------------------------------------------------
+    struct SaveGameResult {
+        bool success = false;
+        bool isDuplicate = false;
+        QString databaseName;
+        std::optional<QString> errorMessage;
+    };
+    // Updates the active game in place, inserts the game when the database does not hold it, or
+    // finds it a duplicate. In memory: the database is written when it is saved.
+    QCoro::Task<SaveGameResult> saveCurrentGame(ChessDatabase target);
+    // Into the active database, else the working one, else My Games.
+    QCoro::Task<SaveGameResult> saveCurrentGameToDatabase();
+    // A scratch copy of the active game saved into its own database gets a new identity.
+    ChessGame normalizedGameForSave(const ChessGame& game, const ChessDatabase& target) const;
+
+    // ----- working database restored at start-up -------------------------------------------------
+    bool isRestoringStartupDatabase() const { return isRestoringStartupDatabase_; }
+    bool isStartupDatabaseRestorePaused() const { return isStartupDatabaseRestorePaused_; }
+    const std::shared_ptr<FileLoadActivity>& startupDatabaseRestoreActivity() const { return startupRestoreActivity_; }
+    QString startupDatabaseRestoreActivityName() const { return startupRestoreActivityName_; }
+    bool hasStartupDatabaseRestoreTask() const { return startupRestoreStop_ != nullptr; }
+    // Starts the restore after `delay` unless one is scheduled or running (Resume: zero delay).
+    void scheduleWorkingDatabaseRestore(std::chrono::milliseconds delay);
+    void cancelStartupDatabaseRestore();
+    void pauseStartupDatabaseRestore();
     // The stored form of a path: unchanged for iCloud Drive paths, else re-rooted when found.
     static QString normalizePathForStorage(const QString& path);
 
@@ -601,9 +703,7 @@ signals:
       OpeningTreeEvaluatedBranchImportCancelToken, nullptr)                                               \
     X(bool, openingTreeEvaluatedBranchImportCanStopAfterPly, OpeningTreeEvaluatedBranchImportCanStopAfterPly, false) \
     X(bool, openingTreeEvaluatedBranchImportStopAfterPlyRequested,                                        \
-      OpeningTreeEvaluatedBranchImportStopAfterPlyRequested, false)                                       \
-    X(std::vector<Uuid>, positionSearchMatches, PositionSearchMatches, {})                                \
-    X(int, positionSearchIndex, PositionSearchIndex, -1)
+      OpeningTreeEvaluatedBranchImportStopAfterPlyRequested, false)
 
 public:
     // (current, total) of a running computation.
@@ -656,7 +756,6 @@ private:
     void loadDatabaseCategories();
     void loadVideoCategories();
     void cleanupNonExistentVideos();
-    void scheduleWorkingDatabaseRestore(std::chrono::milliseconds delay);
     void loadCategoryExpansion();
     void loadPDFSettings();
     void loadBrowserSettings();
@@ -698,6 +797,26 @@ private:
     // "gameLoaded" in its dictionary form.
     void postGameLoaded(const ChessGame& game, int targetPly, const std::optional<QString>& finalFEN = std::nullopt,
                         bool alreadyApplied = false);
+
+    // ----- My Games, saving and the start-up restore ------------------------------------------------
+    QCoro::Task<ChessDatabase> getOrCreateStandingDatabase(bool myGames, std::shared_ptr<FileLoadActivity> activity,
+                                                           std::stop_token stop);
+    QCoro::Task<void> openStandingDatabase(bool myGames, std::optional<QString> paneId,
+                                           std::shared_ptr<FileLoadActivity> activity, std::stop_token stop);
+    // Games read (off the GUI thread) with their fingerprints; `error` when reading stopped early.
+    struct DiVivovBatch {
+        std::vector<std::pair<ChessGame, std::int64_t>> games;
+        std::optional<QString> error;
+    };
+    using DiVivovBatchReader = std::function<DiVivovBatch(std::int64_t lower, std::int64_t upper)>;
+    QCoro::Task<DiVivovAddSummary> addGamesInBatches(ChessDatabase myGames, DiVivovBatchReader read, std::int64_t total,
+                                                     AddProgress progress, std::int64_t progressEvery, std::stop_token stop);
+    QCoro::Task<void> restoreWorkingDatabaseDeferred(std::shared_ptr<std::stop_source> stop);
+    void stopStartupDatabaseRestore(bool paused);
+
+    // ----- alerts and search helpers --------------------------------------------------------------
+    AppStateAlertAnswer presentAlert(const AppStateAlert& alert);
+    void showCurrentPositionSearchMatch(const ChessDatabase& database);
 
     // ----- routing helpers ------------------------------------------------------------------------
     static bool cachedGameHasAtLeastAsMuchPlaybackData(const ChessGame& cached, const ChessGame& passed);
@@ -748,12 +867,22 @@ private:
     int scratchCurrentPly_ = 0;
     bool trainingIsActive_ = false;
     std::shared_ptr<std::atomic<bool>> gameLoadRulesCancel_;
+    std::vector<PositionSearchResult> positionSearchMatches_;
+    int positionSearchIndex_ = -1;
+    std::optional<PositionSearchOutcome> positionSearchOutcome_;
+    std::uint64_t positionSearchRequest_ = 0;
+    std::shared_ptr<std::stop_source> positionSearchStop_;
 
     std::map<QString, ChessDatabase> paneSelectedDatabases_;
     std::optional<QString> activeDatabasePaneId_;
     std::map<QString, DatabasePaneHeaderStats> databasePaneStats_;
     std::optional<ChessDatabase> workingDatabase_;
-    bool restoreScheduled_ = false;
+    bool isRestoringStartupDatabase_ = false;
+    bool isStartupDatabaseRestorePaused_ = false;
+    std::shared_ptr<FileLoadActivity> startupRestoreActivity_;
+    QString startupRestoreActivityName_;
+    std::shared_ptr<std::stop_source> startupRestoreStop_;
+    std::optional<Clock::TimerId> startupRestoreTimer_;
 
     QList<QUrl> recentDatabases_;
     QList<QUrl> recentOpeningBooks_;

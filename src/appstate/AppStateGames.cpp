@@ -215,14 +215,4 @@ void AppState::setWorkingDatabase(const std::optional<ChessDatabase>& database) 
             QVariantMap{{QStringLiteral("reason"), QStringLiteral("Working database was closed or deselected")}});
 }
 
-void AppState::scheduleWorkingDatabaseRestore(std::chrono::milliseconds delay) {
-    if (restoreScheduled_) return;
-    restoreScheduled_ = true;
-    // The restore by start-up policy belongs to the database routing; until it is installed the
-    // board starts with the scratch game and no working database.
-    QTimer::singleShot(delay, this, [this] {
-        VLOG_DEBUG(Log::Category::Service, QStringLiteral("[AppState] Start-up database policy: ") + rawValue(startupDatabasePolicy_));
-    });
-}
-
 }  // namespace velmora

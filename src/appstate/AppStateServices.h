@@ -186,6 +186,24 @@ struct EngineRegistryAccess {
     static EngineRegistryAccess standard();
 };
 
+// ---- alerts ----
+
+// A modal alert the store shows the user (the window shows it; tests answer it).
+struct AppStateAlert {
+    enum class Style { informational, warning, critical };
+    Style style = Style::informational;
+    QString message;
+    QString informativeText;
+    // In order, the first the default; empty: one "OK".
+    QStringList buttons;
+    // A one-line text field under the text, with this placeholder.
+    std::optional<QString> textFieldPlaceholder;
+};
+struct AppStateAlertAnswer {
+    int button = -1;  // the chosen button's index; -1: closed otherwise (or nobody to show it)
+    QString text;     // the text field's contents
+};
+
 // ---- the factories ----
 
 struct AppStateServices {
@@ -210,6 +228,9 @@ struct AppStateServices {
     // The game-load rules (orientation, repertoire auto-load, analysis preferences) for a game just
     // loaded as the active game; the work checks the flag and drops its result once it is set.
     std::function<void(const ChessGame&, std::shared_ptr<std::atomic<bool>> cancelled)> applyGameLoadRules;
+    // Shows an alert modally and returns the answer. Not installed: the alert is logged and
+    // answered as closed.
+    std::function<AppStateAlertAnswer(const AppStateAlert&)> presentAlert;
     // Subscribes to the chat state's coming changes.
     std::function<void(std::function<void()> onWillChange)> subscribeToChatState;
 

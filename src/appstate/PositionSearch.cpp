@@ -1,0 +1,731 @@
+#include "appstate/PositionSearch.h"
+
+#include <algorithm>
+#include <bit>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "dbformat/BinaryDatabaseError.h"
+#include "dbformat/BinaryDatabaseReader.h"
+#include "pgn/PGNPlayback.h"
+
+namespace velmora {
+namespace {
+
+// ---- a pool of worker threads that a search shares with the calling thread ---------------------------
+
+class WorkerPool {
+public:
+    static WorkerPool& shared() {
+        static WorkerPool pool;
+        return pool;
+    }
+
+    // body(i) for every i in [0, count), on the workers and the calling thread; returns once every
+    // index is done. Workers that wake late find nothing left and do not hold the call up.
+    void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& body) {
+        if (count <= 0) return;
+        if (count == 1 || threads_.empty()) {
+            for (std::int64_t i = 0; i < count; ++i) body(i);
+            return;
+        }
+        auto job = std::make_shared<Job>();
+        job->body = body;
+        job->count = count;
+        {
+            std::lock_guard lock(mutex_);
+            current_ = job;
+            ++generation_;
+        }
+        wake_.notify_all();
+        run(*job);
+        std::unique_lock lock(job->mutex);
+        job->finished.wait(lock, [&] { return job->done.load() == job->count; });
+    }
+
+    int threadCount() const { return int(threads_.size()) + 1; }
+
+private:
+    struct Job {
+        std::function<void(std::int64_t)> body;
+        std::int64_t count = 0;
+        std::atomic<std::int64_t> next{0};
+        std::atomic<std::int64_t> done{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
+
+    WorkerPool() {
+        unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+        // VELMORA_SEARCH_THREADS caps the threads (single-core figures, a shared machine).
+        if (const char* cap = std::getenv("VELMORA_SEARCH_THREADS"); cap && std::atoi(cap) > 0)
+            hardware = std::min(hardware, unsigned(std::atoi(cap)));
+        for (unsigned i = 1; i < hardware; ++i) threads_.emplace_back([this](std::stop_token stop) { loop(stop); });
+    }
+    ~WorkerPool() {
+        for (auto& t : threads_) t.request_stop();
+        wake_.notify_all();
+    }
+
+    static void run(Job& job) {
+        for (;;) {
+            const std::int64_t i = job.next.fetch_add(1);
+            if (i >= job.count) return;
+            job.body(i);
+            if (job.done.fetch_add(1) + 1 == job.count) {
+                std::lock_guard lock(job.mutex);
+                job.finished.notify_all();
+            }
+        }
+    }
+
+    void loop(std::stop_token stop) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, stop, [&] { return generation_ != seen; });
+                if (stop.stop_requested()) return;
+                seen = generation_;
+                job = current_;
+            }
+            if (job) run(*job);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::shared_ptr<Job> current_;
+    std::uint64_t generation_ = 0;
+    std::vector<std::jthread> threads_;
+};
+
+constexpr std::uint8_t kWhitePawn = 1;
+constexpr std::uint8_t kBlackPawn = 9;
+constexpr std::uint8_t kPawn = 0, kRook = 1, kKing = 5;  // piece type values (PieceType order)
+// Special kinds in the top four bits of an encoded move.
+constexpr std::uint16_t kCastleKingside = 1, kCastleQueenside = 2, kEnPassant = 3, kPromotionBase = 4, kNoMove = 15;
+
+std::uint8_t typeOf(std::uint8_t code) { return std::uint8_t((code & 7) - 1); }
+std::uint8_t colourOf(std::uint8_t code) { return code >> 3; }
+int fileOf(int square) { return square & 7; }
+int rankOf(int square) { return square >> 3; }
+
+const PackedPosition& standardStart() {
+    static const PackedPosition start = PackedPosition::fromBoard(ChessBoard());
+    return start;
+}
+
+bool identical(const PackedPosition& a, const PackedPosition& b) {
+    return a.squares == b.squares && a.side == b.side && a.castling == b.castling && a.enPassant == b.enPassant;
+}
+
+ChessBoard startBoardOf(const std::string& pgn) {
+    if (const auto fen = PGNPlayback::initialFEN(pgn)) {
+        try {
+            return ChessBoard(*fen);
+        } catch (...) {
+        }
+    }
+    return ChessBoard();
+}
+
+// The material lane of a piece code (kings have none).
+int laneOf(std::uint8_t code) {
+    const int type = code & 7;
+    if (type < 1 || type > 5) return -1;
+    return (code >> 3) * 5 + type - 1;
+}
+std::uint64_t laneUnit(std::uint8_t code) {
+    const int lane = laneOf(code);
+    return lane < 0 ? 0 : std::uint64_t(1) << (6 * lane);
+}
+bool isHomePawn(std::uint8_t code, int square) {
+    return (code == kWhitePawn && rankOf(square) == 1) || (code == kBlackPawn && rankOf(square) == 6);
+}
+std::uint16_t homeBit(int square) { return std::uint16_t(1u << (rankOf(square) == 1 ? fileOf(square) : 8 + fileOf(square))); }
+}  // namespace
+
+// ---- packed positions ----------------------------------------------------------------------------------
+
+PackedPosition PackedPosition::fromBoard(const ChessBoard& board) {
+    PackedPosition p;
+    const auto& squares = board.squares();
+    for (int rank = 0; rank < 8; ++rank)
+        for (int file = 0; file < 8; ++file) {
+            const auto& piece = squares[std::size_t(rank)][std::size_t(file)];
+            if (piece) p.squares[std::size_t(rank * 8 + file)] = std::uint8_t((std::uint8_t(piece->color) << 3) | (std::uint8_t(piece->type) + 1));
+        }
+    p.side = board.currentPlayer() == ChessColor::white ? 0 : 1;
+    const CastlingRights& r = board.castlingRights();
+    p.castling = std::uint8_t((r.whiteKingside ? 1 : 0) | (r.whiteQueenside ? 2 : 0) | (r.blackKingside ? 4 : 0) | (r.blackQueenside ? 8 : 0));
+    if (const auto& ep = board.enPassantTarget(); ep && ep->isOnBoard()) p.enPassant = std::uint8_t(ep->rank * 8 + ep->file);
+    p.recount();
+    return p;
+}
+
+std::uint8_t PackedPosition::sanitizedCastling() const {
+    constexpr std::uint8_t whiteKing = 6, whiteRook = 2, blackKing = 14, blackRook = 10;
+    std::uint8_t r = castling;
+    if (squares[4] != whiteKing) r &= ~std::uint8_t(3);
+    else {
+        if (squares[7] != whiteRook) r &= ~std::uint8_t(1);
+        if (squares[0] != whiteRook) r &= ~std::uint8_t(2);
+    }
+    if (squares[60] != blackKing) r &= ~std::uint8_t(12);
+    else {
+        if (squares[63] != blackRook) r &= ~std::uint8_t(4);
+        if (squares[56] != blackRook) r &= ~std::uint8_t(8);
+    }
+    return r;
+}
+
+bool PackedPosition::sameKey(const PackedPosition& other) const {
+    return side == other.side && enPassant == other.enPassant &&
+           std::memcmp(squares.data(), other.squares.data(), squares.size()) == 0 &&
+           sanitizedCastling() == other.sanitizedCastling();
+}
+
+bool PackedPosition::apply(std::uint16_t move) {
+    const int from = move & 63;
+    const int to = (move >> 6) & 63;
+    const std::uint16_t special = move >> 12;
+    if (special == kNoMove) return false;
+    const std::uint8_t piece = squares[std::size_t(from)];
+    if (!piece) return false;
+    const std::uint8_t type = typeOf(piece);
+    const std::uint8_t colour = colourOf(piece);
+    const bool enPassantCapture = type == kPawn && fileOf(from) != fileOf(to) && !squares[std::size_t(to)] &&
+                                  (special == kEnPassant || enPassant == to);
+    const std::uint8_t captured = enPassantCapture ? 0 : squares[std::size_t(to)];
+    auto clearCorner = [&](std::uint8_t side, int square) {
+        if (side == 0) {
+            if (square == 7) castling &= ~std::uint8_t(1);
+            if (square == 0) castling &= ~std::uint8_t(2);
+        } else {
+            if (square == 63) castling &= ~std::uint8_t(4);
+            if (square == 56) castling &= ~std::uint8_t(8);
+        }
+    };
+    if (type == kRook) clearCorner(colour, from);
+    if (type == kKing) castling &= colour == 0 ? ~std::uint8_t(3) : ~std::uint8_t(12);
+    if (captured && typeOf(captured) == kRook) clearCorner(colourOf(captured), to);
+    std::uint8_t placed = piece;
+    if (type == kPawn && (rankOf(to) == 0 || rankOf(to) == 7)) {
+        const std::uint8_t kind = special >= kPromotionBase && special < kPromotionBase + 6 ? std::uint8_t(special - kPromotionBase)
+                                                                                         : std::uint8_t(PieceType::queen);
+        placed = std::uint8_t((colour << 3) | (kind + 1));
+    }
+    const std::uint8_t replaced = squares[std::size_t(to)];
+    const bool changes = replaced || enPassantCapture || placed != piece || from == to ||
+                         (type == kPawn && (rankOf(from) == (colour == 0 ? 1 : 6) || rankOf(to) == (colour == 0 ? 1 : 6)));
+    if (changes) {
+        // Whatever stood on the two squares leaves the counts, whatever stands there after comes in
+        // (a move onto its own square empties it).
+        if (replaced && from != to) {
+            materialLanes -= laneUnit(replaced);
+            if (isHomePawn(replaced, to)) home &= std::uint16_t(~homeBit(to));
+        }
+        materialLanes -= laneUnit(piece);
+        if (isHomePawn(piece, from)) home &= std::uint16_t(~homeBit(from));
+        if (from != to) {
+            materialLanes += laneUnit(placed);
+            if (isHomePawn(placed, to)) home |= homeBit(to);
+        }
+    }
+    squares[std::size_t(to)] = placed;
+    squares[std::size_t(from)] = 0;
+    if (enPassantCapture) {
+        const int victim = rankOf(from) * 8 + fileOf(to);
+        if (const std::uint8_t taken = squares[std::size_t(victim)]) {
+            materialLanes -= laneUnit(taken);
+            if (isHomePawn(taken, victim)) home &= std::uint16_t(~homeBit(victim));
+        }
+        squares[std::size_t(victim)] = 0;
+    }
+    if (special == kCastleKingside || special == kCastleQueenside) {
+        const bool kingside = special == kCastleKingside;
+        const int corner = rankOf(from) * 8 + (kingside ? 7 : 0);
+        const int destination = rankOf(from) * 8 + (kingside ? 5 : 3);
+        if (const std::uint8_t rook = squares[std::size_t(corner)]) {
+            squares[std::size_t(corner)] = 0;
+            squares[std::size_t(destination)] = rook;
+        }
+    }
+    enPassant = kNoSquare;
+    if (type == kPawn && std::abs(rankOf(to) - rankOf(from)) == 2)
+        enPassant = std::uint8_t(((rankOf(from) + rankOf(to)) / 2) * 8 + fileOf(from));
+    side ^= 1;
+    return changes;
+}
+
+
+void PackedPosition::recount() {
+    home = 0;
+    materialLanes = 0;
+    for (int square = 0; square < 64; ++square) {
+        const std::uint8_t code = squares[std::size_t(square)];
+        if (!code) continue;
+        // 63 of one kind fill a lane; more cannot stand on a board with two kings.
+        materialLanes += laneUnit(code);
+        if (isHomePawn(code, square)) home |= homeBit(square);
+    }
+}
+
+std::uint64_t PackedPosition::signature() const {
+    // splitmix64 of the two: the bucket takes the top bits, the check the low ones.
+    std::uint64_t z = materialLanes ^ (std::uint64_t(home) * 0x9E3779B97F4A7C15ull) ^ 0xD1B54A32D192ED03ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::uint16_t PackedPosition::encode(const ChessMove& move) {
+    if (!move.from.isOnBoard() || !move.to.isOnBoard()) return std::uint16_t(kNoMove << 12);
+    std::uint16_t special = 0;
+    if (move.specialType) {
+        if (move.specialType->isCastling())
+            special = move.specialType->castlingSide == CastlingSide::kingside ? kCastleKingside : kCastleQueenside;
+        else if (move.specialType->isEnPassant())
+            special = kEnPassant;
+        else
+            special = std::uint16_t(kPromotionBase + std::uint16_t(move.specialType->promotionPiece));
+    }
+    const int from = move.from.rank * 8 + move.from.file;
+    const int to = move.to.rank * 8 + move.to.file;
+    return std::uint16_t(from | (to << 6) | (special << 12));
+}
+
+// ---- building the index -----------------------------------------------------------------------------------
+
+struct PositionSearchIndex::Chunk {
+    std::vector<Game> games;
+    std::vector<std::uint16_t> moves;
+    std::vector<PackedPosition> starts;
+    // The runs: signature, game (in this chunk) and first ply.
+    std::vector<std::uint64_t> runSignatures;
+    std::vector<std::uint32_t> runGames;
+    std::vector<std::uint16_t> runPlies;
+    std::optional<std::int64_t> failedAt;  // position in the source
+    std::string failure;
+
+    void add(const std::string& pgn, const std::vector<ChessMove>& recordMoves) {
+        const bool hasFEN = PGNPlayback::initialFEN(pgn).has_value();
+        PackedPosition position = hasFEN ? PackedPosition::fromBoard(startBoardOf(pgn)) : standardStart();
+        Game game;
+        if (!identical(position, standardStart())) {
+            starts.push_back(position);
+            game.start = std::uint32_t(starts.size());
+        }
+        std::vector<ChessMove> replayed;
+        const std::vector<ChessMove>* list = &recordMoves;
+        if (recordMoves.empty()) {
+            replayed = PGNPlayback::movesWithoutFEN(pgn);
+            list = &replayed;
+        }
+        const std::size_t count = std::min<std::size_t>(list->size(), 0xFFFF);
+        const auto local = std::uint32_t(games.size());
+        game.moveBegin = std::uint32_t(moves.size());
+        game.moveCount = std::uint16_t(count);
+        std::uint64_t signature = position.signature();
+        runSignatures.push_back(signature);
+        runGames.push_back(local);
+        runPlies.push_back(0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint16_t encoded = PackedPosition::encode((*list)[i]);
+            moves.push_back(encoded);
+            if (i < std::size_t(Game::kHeadMoves)) game.head[i] = encoded;
+            if (!position.apply(encoded)) continue;
+            const std::uint64_t next = position.signature();
+            if (next == signature) continue;
+            signature = next;
+            runSignatures.push_back(signature);
+            runGames.push_back(local);
+            runPlies.push_back(std::uint16_t(i + 1));
+        }
+        games.push_back(game);
+    }
+};
+
+std::shared_ptr<PositionSearchIndex> PositionSearchIndex::assemble(std::vector<Chunk>& chunks) {
+    auto index = std::make_shared<PositionSearchIndex>();
+    std::size_t games = 0, moves = 0, runs = 0, starts = 0;
+    for (const Chunk& c : chunks) {
+        games += c.games.size();
+        moves += c.moves.size();
+        runs += c.runSignatures.size();
+        starts += c.starts.size();
+    }
+    index->games_.reserve(games);
+    index->moves_.reserve(moves);
+    index->starts_.reserve(starts);
+    // About four runs a bucket.
+    index->bucketBits_ = std::clamp(int(std::bit_width(runs / 4)), 4, 22);
+    const int shift = 64 - index->bucketBits_;
+    std::vector<std::uint32_t> begin((std::size_t(1) << index->bucketBits_) + 1, 0);
+    for (const Chunk& c : chunks)
+        for (std::uint64_t signature : c.runSignatures) ++begin[std::size_t(signature >> shift) + 1];
+    for (std::size_t b = 1; b < begin.size(); ++b) begin[b] += begin[b - 1];
+    std::vector<std::uint32_t> next(begin.begin(), begin.end() - 1);
+    index->postings_.resize(runs);
+    // Chunk by chunk in game order, so every bucket lists its runs in game order.
+    for (Chunk& c : chunks) {
+        const auto gameBase = std::uint32_t(index->games_.size());
+        const auto moveBase = std::uint32_t(index->moves_.size());
+        const auto startBase = std::uint32_t(index->starts_.size());
+        for (Game g : c.games) {
+            g.moveBegin += moveBase;
+            if (g.start) g.start += startBase;
+            index->games_.push_back(g);
+        }
+        for (std::size_t r = 0; r < c.runSignatures.size(); ++r) {
+            const std::uint64_t signature = c.runSignatures[r];
+            index->postings_[next[std::size_t(signature >> shift)]++] =
+                Posting{gameBase + c.runGames[r], c.runPlies[r], std::uint16_t(signature)};
+        }
+        index->moves_.insert(index->moves_.end(), c.moves.begin(), c.moves.end());
+        index->starts_.insert(index->starts_.end(), c.starts.begin(), c.starts.end());
+        c = Chunk();
+    }
+    index->bucketBegin_ = std::move(begin);
+    return index;
+}
+
+std::shared_ptr<PositionSearchIndex> PositionSearchIndex::fromBinaryFile(const std::filesystem::path& path, std::int64_t limit,
+                                                                         std::stop_token stop) {
+    BinaryDatabaseReader reader(path);  // throws for a file that cannot be opened or a bad header
+    const std::int64_t total = reader.gameCount();
+    const std::int64_t wanted = std::clamp<std::int64_t>(limit, 0, total);
+    std::vector<GameLocator> locators;
+    locators.reserve(std::size_t(wanted));
+    std::optional<std::int64_t> indexFailedAt;
+    std::string indexFailure;
+    constexpr std::int64_t kBlock = 4096;
+    try {
+        for (std::int64_t lower = 0; lower < wanted; lower += kBlock) {
+            if (stop.stop_requested()) throw CancellationError();
+            const std::int64_t upper = std::min(wanted, lower + kBlock);
+            auto batch = reader.loadGameRecordsBatch(lower, upper);
+            for (auto& record : batch) locators.push_back(std::move(record.locator));
+            if (std::int64_t(batch.size()) < upper - lower) throw BinaryDatabaseError::unexpectedEOF();
+        }
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception& e) {
+        indexFailedAt = std::int64_t(locators.size());
+        indexFailure = e.what();
+    }
+
+    constexpr std::int64_t kChunkGames = 1024;
+    const std::int64_t count = std::int64_t(locators.size());
+    std::vector<Chunk> chunks(std::size_t((count + kChunkGames - 1) / kChunkGames));
+    std::atomic<std::int64_t> firstFailure{count};
+    WorkerPool::shared().parallelFor(std::int64_t(chunks.size()), [&](std::int64_t c) {
+        Chunk& chunk = chunks[std::size_t(c)];
+        const std::int64_t begin = c * kChunkGames;
+        const std::int64_t end = std::min(count, begin + kChunkGames);
+        if (begin >= firstFailure.load()) return;
+        try {
+            BinaryDatabaseReader local(path);
+            BinaryGameRecord record;
+            for (std::int64_t i = begin; i < end; ++i) {
+                if (stop.stop_requested()) return;
+                try {
+                    record.locator = locators[std::size_t(i)];
+                    const ChessGame game = local.loadGame(record);
+                    chunk.add(game.pgn, game.moves);
+                } catch (const std::exception& e) {
+                    chunk.failedAt = i;
+                    chunk.failure = e.what();
+                    std::int64_t seen = firstFailure.load();
+                    while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {
+                    }
+                    return;
+                }
+            }
+        } catch (const std::exception& e) {
+            chunk.failedAt = begin;
+            chunk.failure = e.what();
+        }
+    });
+    if (stop.stop_requested()) throw CancellationError();
+
+    // Games from the first unreadable one on are not indexed.
+    std::optional<std::int64_t> failedAt = indexFailedAt;
+    std::string failure = indexFailure;
+    std::size_t keep = chunks.size();
+    for (std::size_t c = 0; c < chunks.size(); ++c)
+        if (chunks[c].failedAt) {
+            failedAt = chunks[c].failedAt;
+            failure = chunks[c].failure;
+            keep = c + 1;
+            break;
+        }
+    chunks.resize(keep);
+    auto index = assemble(chunks);
+    index->failedAt_ = failedAt;
+    index->failure_ = failure;
+    index->sourceGameCount_ = total;
+    const std::size_t indexed = index->games_.size();
+    index->bodyOffsets_.reserve(indexed);
+    index->bodyLengths_.reserve(indexed);
+    for (std::size_t i = 0; i < indexed; ++i) {
+        index->bodyOffsets_.push_back(locators[i].offset);
+        index->bodyLengths_.push_back(locators[i].length);
+    }
+    return index;
+}
+
+std::shared_ptr<PositionSearchIndex> PositionSearchIndex::fromGames(const std::vector<ChessGame>& games, std::stop_token stop) {
+    constexpr std::int64_t kChunkGames = 512;
+    const std::int64_t count = std::int64_t(games.size());
+    std::vector<Chunk> chunks(std::size_t((count + kChunkGames - 1) / kChunkGames));
+    WorkerPool::shared().parallelFor(std::int64_t(chunks.size()), [&](std::int64_t c) {
+        const std::int64_t begin = c * kChunkGames;
+        const std::int64_t end = std::min(count, begin + kChunkGames);
+        for (std::int64_t i = begin; i < end; ++i) {
+            if (stop.stop_requested()) return;
+            const ChessGame& game = games[std::size_t(i)];
+            chunks[std::size_t(c)].add(game.pgn, game.moves);
+        }
+    });
+    if (stop.stop_requested()) throw CancellationError();
+    auto index = assemble(chunks);
+    index->sourceGameCount_ = count;
+    return index;
+}
+
+std::size_t PositionSearchIndex::memoryBytes() const {
+    return games_.capacity() * sizeof(Game) + moves_.capacity() * 2 + starts_.capacity() * sizeof(PackedPosition) +
+           bucketBegin_.capacity() * 4 + postings_.capacity() * sizeof(Posting) + bodyOffsets_.capacity() * 8 +
+           bodyLengths_.capacity() * 4;
+}
+
+ChessGame PositionSearchIndex::loadBinaryGame(const std::filesystem::path& path, std::int64_t gameIndex) const {
+    if (gameIndex < 0 || std::size_t(gameIndex) >= bodyOffsets_.size()) throw BinaryDatabaseError::corruptedIndex();
+    BinaryDatabaseReader reader(path);
+    BinaryGameRecord record;
+    record.locator.kind = GameLocatorKind::binary;
+    record.locator.filePath = path.string();
+    record.locator.offset = bodyOffsets_[std::size_t(gameIndex)];
+    record.locator.length = bodyLengths_[std::size_t(gameIndex)];
+    record.locator.index = gameIndex;
+    return reader.loadGame(record);
+}
+
+// ---- searching ------------------------------------------------------------------------------------------------
+
+struct PositionSearchIndex::PrefixCache {
+    static constexpr int kMaxPlies = 24;
+    struct Entry {
+        int plies = -1;
+        std::array<std::uint16_t, kMaxPlies> moves{};
+        PackedPosition position;
+        bool matches = false;  // the position there is the one searched for
+    };
+    std::array<Entry, 16> entries;
+
+    static std::size_t slot(const std::uint16_t* moves, int plies) {
+        std::uint64_t h = std::uint64_t(plies) * 0x9E3779B97F4A7C15ull;
+        for (int i = 0; i < plies; ++i) h = (h ^ moves[i]) * 0x100000001B3ull;
+        return std::size_t(h >> 60);
+    }
+};
+
+std::optional<int> PositionSearchIndex::firstOccurrence(const Game& game, const Posting* runs, std::size_t runCount,
+                                                        const PackedPosition& target, std::uint64_t signature,
+                                                        PrefixCache& cache) const {
+    const std::uint16_t* moves = moves_.data() + game.moveBegin;
+    PackedPosition position;
+    int ply = 0;
+    // Games of one opening reach their first run through the same moves: the position there is
+    // taken from the cache when an earlier game played exactly those moves.
+    const int firstRun = runs[0].ply;
+    if (!game.start && firstRun > 0 && firstRun <= PrefixCache::kMaxPlies) {
+        const std::uint16_t* path = firstRun <= Game::kHeadMoves ? game.head.data() : moves;
+        auto& entry = cache.entries[PrefixCache::slot(path, firstRun)];
+        if (entry.plies == firstRun && std::equal(path, path + firstRun, entry.moves.begin())) {
+            if (entry.matches) return firstRun;
+            position = entry.position;
+        } else {
+            position = standardStart();
+            for (int i = 0; i < firstRun; ++i) position.apply(path[i]);
+            entry.plies = firstRun;
+            std::copy(path, path + firstRun, entry.moves.begin());
+            entry.position = position;
+            entry.matches = position.sameKey(target);
+        }
+        ply = firstRun;
+    } else {
+        position = game.start ? starts_[game.start - 1] : standardStart();
+    }
+    for (std::size_t r = 0; r < runCount; ++r) {
+        while (ply < runs[r].ply) position.apply(moves[ply++]);
+        // A run of another signature that shares the bucket and the check only costs compares.
+        for (;;) {
+            if (position.sameKey(target)) return ply;
+            if (ply == game.moveCount) return std::nullopt;
+            if (position.apply(moves[ply++]) && position.signature() != signature) break;
+        }
+    }
+    return std::nullopt;
+}
+
+PositionSearchIndex::Result PositionSearchIndex::search(const ChessBoard& targetBoard, std::int64_t maxGames,
+                                                        std::size_t maxMatches, std::stop_token stop) const {
+    Result result;
+    const std::int64_t count = std::clamp<std::int64_t>(maxGames, 0, gamesIndexed());
+    if (count == 0 || maxMatches == 0) return result;
+    const PackedPosition target = PackedPosition::fromBoard(targetBoard);
+    const std::uint64_t signature = target.signature();
+    const auto check = std::uint16_t(signature);
+
+    // The runs with the position's signature, grouped by game, in game order: no other game
+    // can reach it.
+    const std::size_t bucket = std::size_t(signature >> (64 - bucketBits_));
+    std::vector<Posting> runs;
+    runs.reserve(bucketBegin_[bucket + 1] - bucketBegin_[bucket]);
+    for (std::uint32_t i = bucketBegin_[bucket]; i < bucketBegin_[bucket + 1]; ++i)
+        if (postings_[i].check == check && std::int64_t(postings_[i].game) < count) runs.push_back(postings_[i]);
+    std::vector<std::size_t> groups;  // where each game's runs begin
+    groups.reserve(runs.size() + 1);
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (i == 0 || runs[i].game != runs[i - 1].game) groups.push_back(i);
+    groups.push_back(runs.size());
+    const std::size_t gameCount = groups.size() - 1;
+    result.gamesReplayed = std::int64_t(gameCount);
+
+    auto scan = [&](std::size_t firstGroup, std::size_t lastGroup, std::vector<PositionMatch>& out) {
+        PrefixCache cache;
+        for (std::size_t g = firstGroup; g < lastGroup; ++g) {
+            if ((g & 255) == 0 && stop.stop_requested()) return false;
+            // The games lie far apart in memory: fetch the records and moves of games ahead.
+            if (g + 32 < lastGroup) __builtin_prefetch(&games_[runs[groups[g + 32]].game]);
+            if (g + 16 < lastGroup) __builtin_prefetch(moves_.data() + games_[runs[groups[g + 16]].game].moveBegin);
+            const Posting& first = runs[groups[g]];
+            if (auto ply = firstOccurrence(games_[first.game], &first, groups[g + 1] - groups[g], target, signature, cache))
+                out.push_back({std::int64_t(first.game), *ply});
+        }
+        return true;
+    };
+
+    // Few candidates: on this thread. Many: in chunks on every core, in waves when a match limit
+    // may end the scan early.
+    constexpr std::size_t kChunkGames = 512;
+    const std::size_t chunkCount = (gameCount + kChunkGames - 1) / kChunkGames;
+    const std::size_t wave = maxMatches >= gameCount ? chunkCount : std::size_t(WorkerPool::shared().threadCount()) * 2;
+    std::vector<std::vector<PositionMatch>> found(chunkCount);
+    std::vector<char> complete(chunkCount, 0);
+    for (std::size_t first = 0; first < chunkCount; first += wave) {
+        const std::size_t last = std::min(chunkCount, first + wave);
+        auto body = [&](std::int64_t offset) {
+            const std::size_t c = first + std::size_t(offset);
+            complete[c] = scan(c * kChunkGames, std::min(gameCount, (c + 1) * kChunkGames), found[c]) ? 1 : 0;
+        };
+        if (last - first == 1) body(0);
+        else WorkerPool::shared().parallelFor(std::int64_t(last - first), body);
+        std::size_t total = 0;
+        result.matches.clear();
+        for (std::size_t c = 0; c < last; ++c) {
+            if (!complete[c]) {
+                result.cancelled = true;
+                result.gamesSearched = c * kChunkGames < gameCount ? std::int64_t(runs[groups[c * kChunkGames]].game) : count;
+                return result;
+            }
+            for (const PositionMatch& m : found[c]) {
+                result.matches.push_back(m);
+                if (++total == maxMatches) {
+                    result.gamesSearched = m.gameIndex + 1;
+                    return result;
+                }
+            }
+        }
+    }
+    result.gamesSearched = count;
+    return result;
+}
+
+std::optional<int> PositionSearchIndex::firstOccurrenceSlow(const ChessGame& game, const std::string& targetKey) {
+    ChessBoard board = startBoardOf(game.pgn);
+    if (board.positionKey() == targetKey) return 0;
+    const std::vector<ChessMove> moves = game.moves.empty() ? PGNPlayback::moves(game.pgn) : game.moves;
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+        board = board.makeMove(moves[k]);
+        if (board.positionKey() == targetKey) return int(k + 1);
+    }
+    return std::nullopt;
+}
+
+// ---- the cache of binary indexes ------------------------------------------------------------------------------
+
+namespace PositionSearchCache {
+namespace {
+
+struct Entry {
+    std::filesystem::path path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    std::int64_t limit = 0;
+    std::shared_ptr<const PositionSearchIndex> index;
+};
+
+std::mutex& cacheMutex() {
+    static std::mutex m;
+    return m;
+}
+std::list<Entry>& entries() {
+    static std::list<Entry> list;
+    return list;
+}
+
+}  // namespace
+
+std::shared_ptr<const PositionSearchIndex> binaryIndex(const std::filesystem::path& path, std::int64_t limit, std::stop_token stop) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    const std::filesystem::path key = error ? path : canonical;
+    const auto size = std::filesystem::file_size(path, error);
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (!error) {
+        std::lock_guard lock(cacheMutex());
+        auto& list = entries();
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->path != key) continue;
+            const bool sameFile = it->size == size && it->modified == modified;
+            const auto& index = *it->index;
+            const bool enough = it->limit >= limit || index.gamesIndexed() >= index.sourceGameCount() || index.failedAt();
+            if (sameFile && enough) {
+                list.splice(list.begin(), list, it);
+                return list.front().index;
+            }
+            list.erase(it);
+            break;
+        }
+    }
+    std::shared_ptr<const PositionSearchIndex> built = PositionSearchIndex::fromBinaryFile(path, limit, stop);
+    if (!error) {
+        std::lock_guard lock(cacheMutex());
+        auto& list = entries();
+        list.remove_if([&](const Entry& e) { return e.path == key; });
+        list.push_front({key, size, modified, limit, built});
+        while (list.size() > 2) list.pop_back();
+    }
+    return built;
+}
+
+void clear() {
+    std::lock_guard lock(cacheMutex());
+    entries().clear();
+}
+
+}  // namespace PositionSearchCache
+
+}  // namespace velmora
