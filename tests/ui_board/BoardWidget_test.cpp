@@ -272,3 +272,38 @@ TEST(BoardWidgetPaint, MarksArrowsAndChips) {
     // The legal-move dot on e4.
     EXPECT_FALSE(near(b.pixel(img, b.widget->squareCenterInWidget(sq("e4"))), light, 20));
 }
+
+TEST(BoardWidgetSidePanel, PalettesAndTheSideToMoveIndicator) {
+    Board b(2, true);
+    b.host.update(QStringLiteral("isPositionSetupMode"), [](auto& v) { v.isPositionSetupMode = true; });
+    b.widget->resize(520, 400);
+    QApplication::processEvents();
+    const BoardLayout& l = b.widget->layout();
+    ASSERT_GT(l.rightPanel, 60);
+    // The white king is on the board: White's palette starts with the queen.
+    const QPointF whiteQueen(l.leftPanel + l.boardSize + l.rightPanel * 0.25, 20);
+    QTest::mouseClick(b.widget.get(), Qt::LeftButton, {}, whiteQueen.toPoint());
+    ASSERT_TRUE(b.game.selectedPalettePiece());
+    EXPECT_EQ(*b.game.selectedPalettePiece(), ChessPiece(PieceType::queen, ChessColor::white));
+    b.click("e4");
+    EXPECT_EQ(b.game.board().piece(sq("e4")), ChessPiece(PieceType::queen, ChessColor::white));
+    // A drag from Black's palette (the king is there: bottom half) onto the board.
+    const QPointF blackIcon(l.leftPanel + l.boardSize + l.rightPanel * 0.25, l.boardSize - 20);
+    QTest::mousePress(b.widget.get(), Qt::LeftButton, {}, blackIcon.toPoint());
+    b.move(b.at("d5"), {});
+    EXPECT_TRUE(b.game.draggingPiece());
+    QTest::mouseRelease(b.widget.get(), Qt::LeftButton, {}, b.at("d5"));
+    EXPECT_TRUE(b.game.board().piece(sq("d5")));
+    EXPECT_EQ(b.game.board().piece(sq("d5"))->color, ChessColor::black);
+    EXPECT_FALSE(b.game.draggingPiece());
+    // The indicator switches the side in set-up.
+    const QPointF indicator(l.leftPanel + l.boardSize + l.rightPanel * 0.5, l.boardSize * 0.5);
+    QTest::mouseClick(b.widget.get(), Qt::LeftButton, {}, indicator.toPoint());
+    EXPECT_EQ(b.game.board().currentPlayer(), ChessColor::black);
+    QImage hi(b.widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    hi.setDevicePixelRatio(2);
+    QPainter painter(&hi);
+    b.widget->render(painter);
+    painter.end();
+    hi.save(QDir::temp().filePath(QStringLiteral("velmora-board-setup@2x.png")));
+}
