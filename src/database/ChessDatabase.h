@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 #include "chess/ChessGame.h"
 #include "chess/Uuid.h"
@@ -24,11 +25,27 @@ struct ChessDatabase {
     int64_t tournamentCount = 0;
     QString fileSize = QStringLiteral("0 KB");
 
-    // Records are told apart by identity, name and file only.
+    ChessDatabase() = default;
+    // A record of a file; its path is standardised and its links resolved now, once.
+    ChessDatabase(QString name, QString filePath);
+
+    // The path this record is compared and hashed by: standardised (dot segments removed) with
+    // symbolic links resolved. The links are resolved when the record is made with its path or
+    // by refreshCanonicalPath(); a path assigned to `filePath` afterwards is only standardised
+    // until then. Reading it never touches the file system.
+    QString canonicalPath() const;
+    void refreshCanonicalPath();
+
+    // Two records name the same database when their canonical paths are equal; names, ids, dates
+    // and counts do not take part.
     friend bool operator==(const ChessDatabase& a, const ChessDatabase& b)
     {
-        return a.id == b.id && a.name == b.name && a.filePath == b.filePath;
+        return a.canonicalPath() == b.canonicalPath();
     }
+
+private:
+    QString resolvedFor_;  // the filePath the resolved form belongs to
+    QString resolved_;
 };
 
 struct DatabaseGameRow {
@@ -42,6 +59,11 @@ bool isBinaryDatabasePath(const QString& path);
 inline bool isBinaryDatabase(const ChessDatabase& db) { return isBinaryDatabasePath(db.filePath); }
 
 }  // namespace velmora
+
+template <>
+struct std::hash<velmora::ChessDatabase> {
+    size_t operator()(const velmora::ChessDatabase& db) const noexcept { return qHash(db.canonicalPath()); }
+};
 
 Q_DECLARE_METATYPE(velmora::ChessDatabase)
 Q_DECLARE_METATYPE(velmora::ChessGame)
