@@ -63,6 +63,8 @@ BoardController::BoardController(GameViewModel& game, BoardHost& host, BoardAnal
 }
 
 BoardController::~BoardController() {
+    // A move analysis still running would answer into this board.
+    if (analysis_ && state_.pieceOptionKind == PieceOptionKind::moveAnalysis) analysis_->cancelPieceMoveEvaluation();
     for (const void* resource : {static_cast<const void*>(&game_), static_cast<const void*>(&host_)}) {
         auto& list = boardsByResource()[resource];
         list.erase(std::remove(list.begin(), list.end(), this), list.end());

@@ -365,3 +365,17 @@ TEST(BoardMenu, StatePerSquare) {
     f.post(NotificationName::boardDeleteArrowsTouchingSquare, "e2");
     EXPECT_FALSE(f.board.state().mouseArrowStartSquare);
 }
+
+TEST(BoardStudyTools, AnEvaluationOutlivingItsBoardIsDropped) {
+    InMemoryGameAppState app;
+    GameViewModel game(&app);
+    InMemoryBoardHost host;
+    InMemoryBoardAnalysis analysis;
+    {
+        BoardController board(game, host, &analysis);
+        board.tools().startMoveAnalysis(sq("g1"));
+        ASSERT_TRUE(analysis.hasPendingEvaluation());
+    }
+    EXPECT_FALSE(analysis.hasPendingEvaluation());
+    analysis.answerEvaluation({{sq("f3"), BoardChipContent::fromCentipawns(10)}});  // reaches nobody
+}
