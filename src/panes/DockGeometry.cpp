@@ -161,7 +161,8 @@ double verticalSplitterPrimary(const VerticalSplitterBaseline& base, double tota
     const double pixels = std::clamp(base.primaryPixels + (isLeading ? translation : -translation), 0.0, totalWidth);
     const double x = std::clamp(pixels / totalWidth, 0.0001, 0.9999);
     const double value = mode == DragMode::fixedTotal ? base.total * x : std::max(base.secondary, 0.0001) * x / (1 - x);
-    return limit(value, minFrac, maxFrac);
+    // The upper bound first, then the lower: when the bounds cross, the lower one wins.
+    return std::max(std::min(value, maxFrac), minFrac);
 }
 
 ColumnWeights applyCenterRule(ColumnWeights w, double value, const LayoutConfiguration& config) {
