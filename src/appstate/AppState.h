@@ -468,6 +468,57 @@ public:
     // The stored form of a path: unchanged for iCloud Drive paths, else re-rooted when found.
     static QString normalizePathForStorage(const QString& path);
 
+    // ----- database categories and favourites ---------------------------------------------------------
+    // The identifier categories and favourites name a database by: the file URL (percent-encoded)
+    // of the file's stored path.
+    static QString databaseIdentifier(const QString& filePath);
+    std::optional<DatabaseCategory> favoritesCategory() const;
+    // Repairs the first favourites category (name, not removable) or creates it from the favourite
+    // set (expanded, persisted); its id.
+    std::optional<Uuid> ensureFavoritesCategoryInitialized();
+    // Favourites first, stored, and the favourite set made equal to the favourites category.
+    void persistDatabaseCategories();
+    void normalizeCategoryOrdering();
+    void synchronizeFavoriteSetFromCategories();
+    bool isFavorite(const ChessDatabase& database) const;
+    // Marks or unmarks a database file as favourite (older stored forms of it are replaced).
+    void setFavorite(const QString& filePath, bool favorite);
+    std::vector<DatabaseCategory> categoriesContainingDatabase(const QString& filePath) const;
+    // Asks for a name ("New Database Category") and creates the category.
+    void promptForNewDatabaseCategory();
+    // A custom category under the trimmed name; none for a blank name or one in use (any case).
+    std::optional<DatabaseCategory> addDatabaseCategory(const QString& name);
+    // The favourites category is never removed.
+    void removeDatabaseCategory(const Uuid& id);
+    bool isDatabase(const QString& filePath, const Uuid& categoryId) const;
+    // Puts the database at the front of the category.
+    void assignDatabase(const QString& filePath, const Uuid& categoryId);
+    void removeDatabase(const QString& filePath, const Uuid& categoryId);
+    static QList<QUrl> databaseURLs(const DatabaseCategory& category);
+    // Drops category entries whose files are gone (and cannot be found elsewhere).
+    void cleanupNonExistentDatabases();
+    void markCategoryExpanded(const Uuid& id);
+    std::optional<qint64> lastOpenedGameFingerprint(const ChessDatabase& database) const;
+
+    // ----- video categories ------------------------------------------------------------------------
+    std::optional<Uuid> ensureVideoFavoritesCategoryInitialized();
+    void persistVideoCategories();
+    void normalizeVideoCategoryOrdering();
+    bool isVideo(const QString& filePath, const Uuid& categoryId) const;
+    void assignVideo(const QString& filePath, const Uuid& categoryId);
+    void removeVideo(const QString& filePath, const Uuid& categoryId);
+    void removeVideoCategory(const Uuid& id);
+    static QList<QUrl> videoURLs(const VideoCategory& category);
+
+    // ----- recent lists ----------------------------------------------------------------------------
+    // First occurrence of each stored path, re-rooted where the file now is, at most ten.
+    static QList<QUrl> normalizedRecentDatabaseURLs(const QList<QUrl>& urls) { return normalizedRecentURLs(urls); }
+    void removeRecentPDF(const QUrl& url);
+    void removeRecentVideo(const QUrl& url);
+    void removeRecentOpeningBook(const QString& filePath);
+    void clearRecentDatabases();
+    void clearRecentVideos();
+
     static constexpr const char* databaseCategoriesStorageKey = "db_categories_v2";
     static constexpr const char* databaseCategoriesExpansionKey = "db_categories_expanded";
     static constexpr const char* favoritesCategoryDefaultName = "Favorites";
@@ -778,7 +829,9 @@ private:
     static QList<QUrl> normalizedRecentURLs(const QList<QUrl>& urls);
     void writeURLList(const QString& key, const QList<QUrl>& urls);
     void rememberMedia(QList<QUrl>& list, const QString& key, const QString& property, const QString& path);
-    void ensureFavoritesCategory();
+    // Category lists published without being written (the persist operations write them).
+    void assignDatabaseCategories(std::vector<DatabaseCategory> categories);
+    void assignVideoCategories(std::vector<VideoCategory> categories);
 
     // ----- browser secrets ------------------------------------------------------------------------
     void writeBookmarks();

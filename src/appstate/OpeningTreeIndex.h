@@ -1,7 +1,7 @@
 #pragma once
 // The repertoire tree as the shared state holds it, and the lookups over FENs that the board's
 // tree overlays and the motif overlays use.
-#include <QString>
+#include "books/OTBModel.h"
 
 #include <functional>
 #include <unordered_map>
@@ -11,16 +11,6 @@
 #include <vector>
 
 namespace velmora {
-
-// A node of a repertoire tree; the index reads only its FEN. The opening-tree module owns the
-// full record.
-struct OTBNodeModel {
-    std::string fen;
-};
-
-struct OTBFileModel {
-    std::vector<OTBNodeModel> nodes;
-};
 
 namespace OpeningTreeRanking {
 

@@ -90,7 +90,8 @@ TEST(RecentFiles, VideosThatAreGoneLeaveTheListAndTheirCategories) {
     const auto it = std::find_if(state.videoCategories().begin(), state.videoCategories().end(),
                                  [](const VideoCategory& v) { return v.name == "Lectures"; });
     ASSERT_NE(it, state.videoCategories().end());
-    EXPECT_EQ(it->videoIdentifiers, QStringList{kept});
+    // The entry that stays is rewritten into the identifier form of the file found.
+    EXPECT_EQ(it->videoIdentifiers, QStringList{AppState::databaseIdentifier(kept)});
 }
 
 TEST(RecentFiles, SmallSettingsOfTheLibrary) {
