@@ -81,6 +81,26 @@ TEST_F(IndexerTest, Latin1FileIsIndexed)
     EXPECT_EQ(DatabaseIndexer::expectedGameCount(p), 1);
 }
 
+// Escapes in tag values are resolved once, by the reader, whatever the encoding.
+TEST_F(IndexerTest, TagEscapesAreResolvedOnce)
+{
+    const struct {
+        QByteArray tag;   // the White tag's value as the file writes it
+        std::string want;
+    } cases[] = {
+        {"Ren\xE9 \\\\\\\\ x", "Ren\xC3\xA9 \\\\ x"},     // Latin-1, two escaped backslashes
+        {"Ren\xE9 \\\\\\\"q\\\"", "Ren\xC3\xA9 \\\"q\""},  // Latin-1, an escaped backslash then an escaped quote
+        {"Ren\xC3\xA9 \\\\\\\\ x", "Ren\xC3\xA9 \\\\ x"},  // UTF-8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        const QString p = write(QStringLiteral("escapes.pgn"), "[White \"" + c.tag + "\"]\n[Black \"b\"]\n\n1. d4 *\n");
+        const DatabaseIndex index = DatabaseIndexer().buildIndex(p);
+        ASSERT_EQ(index.gameCount, 1);
+        EXPECT_EQ(index.gameEntries[0].white, c.want);
+    }
+}
+
 TEST_F(IndexerTest, EntryFields)
 {
     const GameIndexEntry bare = GameIndexEntry::from(parse("1. e4 e5 *"), 0, 10);
