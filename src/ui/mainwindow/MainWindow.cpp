@@ -12,6 +12,8 @@
 #include "ui/board/BoardPaneView.h"
 #include "ui/board/BoardWidget.h"
 #include "ui/mainwindow/AppStateWorkspaceEnvironment.h"
+#include "ui/mainwindow/BoardStrip.h"
+#include "platform/NotificationCenter.h"
 #include "ui/mainwindow/FileController.h"
 #include "ui/mainwindow/GameFlowMenu.h"
 #include "ui/mainwindow/MainWindowDrops.h"
@@ -123,6 +125,13 @@ MainWindow::MainWindow(AppState& appState, PaneManager& paneManager, WindowManag
     environment_ = std::make_unique<AppStateWorkspaceEnvironment>(app_);
     workspace_ = std::make_unique<workspace::Workspace>(panes_, windowManager, *environment_);
     workspace_->setMainWindow(this);
+    workspace::Workspace::CardHost cards;
+    cards.hidePane = [](const QString& id) {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(NotificationName::workspaceHidePane), QVariantMap{{"paneId", id}});
+    };
+    cards.title = [this](const PaneState& pane) { return databaseHeaderTitle(pane, app_); };
+    cards.boardStrip = [this](QWidget* parent) -> QWidget* { return new BoardStrip(app_, parent); };
+    workspace_->setCardHost(std::move(cards));
     boardHost_ = std::make_unique<AppStateBoardHost>(app_);
     registerBoardPaneView(workspace_->registry(), BoardPaneServices{&game, boardHost_.get(), nullptr, nullptr});
     notation::registerNotationPaneView(workspace_->registry(), game, app_);

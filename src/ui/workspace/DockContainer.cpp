@@ -2,6 +2,7 @@
 
 #include "panes/WindowManager.h"
 #include "panes/WorkspaceEnvironment.h"
+#include "ui/workspace/AutoHiddenColumnHandles.h"
 #include "ui/workspace/DropZones.h"
 #include "ui/workspace/PaneCard.h"
 #include "ui/workspace/PaneContentView.h"
@@ -66,8 +67,7 @@ void BoardColumn::resizeEvent(QResizeEvent*) {
     const QRect content(card.x(), card.y() + PaneCard::kHeight, card.width(), std::max(0, card.height() - PaneCard::kHeight));
     area_->setGeometry(content);
     if (content_ && content_->parentWidget() == area_) content_->setGeometry(area_->rect());
-    const QSize zone(std::min(280, content.width() - 40), std::min(140, content.height() - 40));
-    detach_->setGeometry(QRect(QPoint(content.center().x() - zone.width() / 2, content.center().y() - zone.height() / 2), zone));
+    detach_->setGeometry(content);
     edge_->setGeometry(0, height() - kBoardEdgeThickness, width(), kBoardEdgeThickness);
 }
 
@@ -103,6 +103,7 @@ DockContainer::DockContainer(Workspace& workspace, QWidget* parent)
     rightSplitter_ = new ColumnSplitter(dock, DockController::ColumnSplitter::right, this);
     bottomSplitter_ = new BottomSplitter(dock, this);
     bottomZone_ = new BottomDropZone(dock, this);
+    hiddenHandles_ = new AutoHiddenColumnHandles(workspace_.environment(), this);
 
     PaneManager& manager = workspace_.paneManager();
     WorkspaceEnvironment& env = workspace_.environment();
@@ -261,6 +262,10 @@ void DockContainer::relayoutNow() {
         tabs_->hide();
         tabsStrip_->hide();
     }
+
+    hiddenHandles_->setGeometry(0, 0, width(), top);
+    hiddenHandles_->present(workspace_.environment().columnCount(), cfg.hasRightPanes, cfg.hasTabsPanes, size.width());
+    hiddenHandles_->raise();
 
     // Bottom row.
     if (dock.bottomAreaShown()) {

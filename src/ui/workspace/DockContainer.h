@@ -12,6 +12,7 @@
 
 namespace velmora::workspace {
 
+class AutoHiddenColumnHandles;
 class BottomDropZone;
 class BottomSplitter;
 class ColumnSplitter;
@@ -69,6 +70,7 @@ public:
     ColumnSplitter* columnSplitter(DockController::ColumnSplitter which) const;
     MinimalColumnDropZone* columnStrip(DockSlot slot) const;
     BottomDropZone* bottomDropZone() const { return bottomZone_; }
+    AutoHiddenColumnHandles* hiddenColumnHandles() const { return hiddenHandles_; }
     BottomSplitter* bottomSplitter() const { return bottomSplitter_; }
 
 protected:
@@ -98,6 +100,7 @@ private:
     ColumnSplitter* rightSplitter_ = nullptr;
     BottomSplitter* bottomSplitter_ = nullptr;
     BottomDropZone* bottomZone_ = nullptr;
+    AutoHiddenColumnHandles* hiddenHandles_ = nullptr;
     QPointer<PaneContentView> watchedBoard_;
     bool relayoutPending_ = false;
     bool monitorsInstalled_ = false;

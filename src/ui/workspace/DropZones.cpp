@@ -138,23 +138,25 @@ bool DetachDropZone::dropPane(const QString& paneId) {
 }
 
 void DetachDropZone::paintEvent(QPaintEvent*) {
+    // Nothing shows until a pane is dragged over the zone.
+    if (!isTargeted()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = accentColor();
+    const QColor orange(255, 149, 0);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
-    p.fillPath(shape, withAlpha(roleColor(dock_.environment(), Role::panelBackground), 0.92));
-    p.fillPath(shape, withAlpha(accent, isTargeted() ? 0.28 : 0.14));
-    p.setPen(QPen(withAlpha(accent, 0.7), 2, Qt::DashLine));
+    shape.addRoundedRect(QRectF(rect()).adjusted(8, 8, -8, -8), 12, 12);
+    p.fillPath(shape, withAlpha(roleColor(dock_.environment(), Role::panelBackground), 0.9));
+    p.fillPath(shape, withAlpha(orange, 0.25));
+    p.setPen(QPen(orange, 3));
     p.drawPath(shape);
-    const QFont font = uiFont(12, QFont::DemiBold);
+    const QFont font = uiFont(13, QFont::DemiBold);
     const QFontMetrics fm(font);
-    const int icon = 28, spacing = 8;
+    const int icon = 32, spacing = 8;
     const int top = (height() - icon - spacing - fm.height()) / 2;
-    symbolIcon(Symbol::openInWindow, accent, icon).paint(&p, QRect((width() - icon) / 2, top, icon, icon));
+    symbolIcon(Symbol::openInWindow, orange, icon).paint(&p, QRect((width() - icon) / 2, top, icon, icon));
     p.setFont(font);
-    p.setPen(accent);
-    p.drawText(QRect(0, top + icon + spacing, width(), fm.height()), Qt::AlignCenter, QStringLiteral("Open in New Window"));
+    p.setPen(orange);
+    p.drawText(QRect(0, top + icon + spacing, width(), fm.height()), Qt::AlignCenter, QStringLiteral("Drop to Open in New Window"));
 }
 
 // ---- empty slot hint ---------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ PaneCard::PaneCard(Workspace& workspace, const PaneState& pane, std::function<vo
       openWindow_(std::move(openWindow)) {
     setObjectName(QStringLiteral("paneCard:") + pane.id);
     hide_ = new PaneHeaderIconButton(Symbol::minus, QStringLiteral("Hide Pane"), [this] { hidePane(); }, this);
+    connect(&workspace.paneManager(), &PaneManager::activePaneIdChanged, this, qOverload<>(&QWidget::update));
     detach_ = new PaneHeaderIconButton(Symbol::openInWindow, QStringLiteral("Open in New Window"), [this] { detachPane(); }, this);
     if (onDragStart_) setCursor(Qt::OpenHandCursor);
     setPane(pane);
@@ -43,7 +44,16 @@ PaneCard::PaneCard(Workspace& workspace, const PaneState& pane, std::function<vo
 
 void PaneCard::setPane(const PaneState& pane) {
     pane_ = pane;
-    detach_->setVisible(pane.id != kBoardPaneId); // the board never leaves the main window
+    const bool board = pane.id == kBoardPaneId;
+    detach_->setVisible(!board); // the board never leaves the main window
+    hide_->setVisible(!board);   // nor is it hidden from its card
+    const QString hideLabel = QStringLiteral("Hide ") + pane.title + QStringLiteral(" Pane");
+    hide_->setToolTip(hideLabel);
+    hide_->setAccessibleName(hideLabel);
+    if (board && !boardStrip_ && workspace_.cardHost().boardStrip) {
+        boardStrip_ = workspace_.cardHost().boardStrip(this);
+        if (boardStrip_) boardStrip_->show();
+    }
     const QColor icon = roleColor(workspace_.environment(), Role::iconSecondary);
     hide_->setSymbolColor(icon);
     detach_->setSymbolColor(icon);
@@ -52,6 +62,11 @@ void PaneCard::setPane(const PaneState& pane) {
 }
 
 void PaneCard::hidePane() {
+    workspace_.paneManager().markPaneActive(pane_.id);
+    if (workspace_.cardHost().hidePane) {
+        workspace_.cardHost().hidePane(pane_.id);
+        return;
+    }
     auto current = workspace_.paneManager().pane(pane_.id);
     if (!current) return;
     current->isVisible = false;
@@ -59,11 +74,23 @@ void PaneCard::hidePane() {
 }
 
 void PaneCard::detachPane() {
+    workspace_.paneManager().markPaneActive(pane_.id);
+    VLOG_DEBUG(Log::Category::UI, QStringLiteral("[PaneCard] Detach button clicked for pane: ") + pane_.id);
     const auto record = workspace_.windowManager().detachPane(pane_.id, workspace_.paneManager());
-    if (record && openWindow_) openWindow_(record->id);
+    if (!record || !openWindow_) return;
+    openWindow_(record->id);
+    VLOG_DEBUG(Log::Category::UI, QStringLiteral("[PaneCard] Opened detached window for: ") +
+                                      QString::fromStdString(record->id.uuidString()));
+}
+
+QString PaneCard::titleText() const {
+    if (pane_.id == kBoardPaneId) return QStringLiteral("Velmora\u2122");
+    if (workspace_.cardHost().title) return workspace_.cardHost().title(pane_);
+    return pane_.title;
 }
 
 void PaneCard::resizeEvent(QResizeEvent*) {
+    if (boardStrip_) boardStrip_->setGeometry(rect());
     const int y = (height() - 24) / 2;
     int x = width() - 6 - 24;
     if (detach_->isVisibleTo(this)) {
@@ -83,7 +110,19 @@ void PaneCard::paintEvent(QPaintEvent*) {
     p.setPen(roleColor(env, Role::textPrimary));
     const int buttons = (detach_->isVisibleTo(this) ? 52 : 26) + 8;
     const QRect text(12, 0, std::max(0, width() - 12 - buttons), height() - 1);
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(font).elidedText(pane_.title, Qt::ElideRight, text.width()));
+    if (pane_.id == kBoardPaneId) {
+        // The product title in the middle of the board's strip, which is never outlined as active.
+        p.setFont(uiFont(13 * env.interfaceFontScale(), QFont::DemiBold));
+        p.setPen(roleColor(env, Role::textSecondary));
+        p.drawText(rect(), Qt::AlignCenter, titleText());
+        return;
+    }
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(font).elidedText(titleText(), Qt::ElideRight, text.width()));
+    if (workspace_.paneManager().activePaneId() == pane_.id) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(withAlpha(accentColor(), 0.85), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
 }
 
 void PaneCard::mousePressEvent(QMouseEvent* event) {

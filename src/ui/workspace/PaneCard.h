@@ -5,6 +5,7 @@
 #include "panes/PaneModel.h"
 #include "ui/workspace/WorkspaceStyle.h"
 
+#include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -51,8 +52,11 @@ private:
     void hidePane();
     void detachPane();
 
+    QString titleText() const;
+
     Workspace& workspace_;
     PaneState pane_;
+    QPointer<QWidget> boardStrip_;
     std::function<void(const QString&)> onDragStart_;
     std::function<void(const Uuid&)> openWindow_;
     PaneHeaderIconButton* hide_ = nullptr;

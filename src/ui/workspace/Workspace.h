@@ -4,6 +4,7 @@
 // workspace reads, the pane views kept per pane id and the registry of pane views.
 
 #include "chess/Uuid.h"
+#include "panes/PaneModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,6 +53,16 @@ public:
     void setDetachedOverlayFactory(std::function<QWidget*(QWidget* parent)> factory) { overlay_ = std::move(factory); }
     const std::function<QWidget*(QWidget* parent)>& detachedOverlayFactory() const { return overlay_; }
 
+    // What the pane cards ask of the window that hosts the dock. Without a host the card hides its
+    // pane itself and shows the pane's title.
+    struct CardHost {
+        std::function<void(const QString& paneId)> hidePane;    // the window's hide command
+        std::function<QString(const PaneState& pane)> title;    // the title text of an ordinary pane
+        std::function<QWidget*(QWidget* parent)> boardStrip;     // laid over the board's card
+    };
+    void setCardHost(CardHost host) { cardHost_ = std::move(host); }
+    const CardHost& cardHost() const { return cardHost_; }
+
     // The system beep (a seam for tests).
     void setBeep(std::function<void()> beep) { beep_ = std::move(beep); }
     void beep() const;
@@ -66,6 +77,7 @@ private:
     std::vector<QPointer<DetachedPaneWindow>> windows_;
     std::function<QWidget*(QWidget*)> overlay_;
     std::function<void()> beep_;
+    CardHost cardHost_;
 };
 
 } // namespace velmora::workspace
