@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "books/MoveAgentTypes.h"  // MoveAcceptancePolicy
 #include "chess/Coding.h"
 
 namespace velmora {
 
 enum class TrainerReplyMode { trainAll, trainRandom };  // stored "train_all", "train_random"
-enum class MoveAcceptancePolicy { requireTopMove, requireApprovedMoves };
 enum class TrainerWeightingMode { none, popularity, centipawn };
 
 const char* rawValue(TrainerReplyMode mode);

@@ -351,7 +351,7 @@ void EngineManager::updateEngine(const EngineConfig& config) {
     VLOG_DEBUG(Cat::Engine, "Updated engine: " + config.displayName);
 }
 
-void EngineManager::removeEngine(const QUuid& id) {
+void EngineManager::removeEngine(QUuid id) {
     auto found = std::find_if(engines_.begin(), engines_.end(), [&](const EngineConfig& e) { return e.id == id; });
     if (found == engines_.end()) throw EngineManagerError(EngineManagerError::Kind::engineNotFound, {}, {}, id);
     const std::string name = found->displayName;

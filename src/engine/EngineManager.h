@@ -98,7 +98,8 @@ public:
     void addEngine(const EngineConfig& config);
     EngineConfig addEngineExecutable(const std::string& path);
     void updateEngine(const EngineConfig& config);
-    void removeEngine(const QUuid& id);
+    // The id by value: callers may pass the id of an element of engines(), which this replaces.
+    void removeEngine(QUuid id);
     void removeEngines(const std::vector<QUuid>& ids);
     void setDefaultEngine(const std::optional<QUuid>& id);
     EngineConfig cloneEngine(const QUuid& id);

@@ -73,12 +73,10 @@ bool EngineServiceV2::start() {
     if (configuration_.logging) {
         QString error;
         if (auto folder = AppFolders::velmoraDirectory(VelmoraDirectory::engineLogs, &error)) {
-            logFile_ = std::make_unique<QFile>(*folder + "/" + AppFolders::engineLogFileName(QString::fromStdString(configuration_.name)));
-            if (logFile_->open(QIODevice::WriteOnly | QIODevice::Append))
-                logFile_->write("=== Engine logging started: " +
-                                Clock::instance().now().toUTC().toString(Qt::ISODate).toUtf8() + " ===\n");
-            else
-                logFile_.reset();
+            const QString path = *folder + "/" + AppFolders::engineLogFileName(QString::fromStdString(configuration_.name));
+            if (logFile_.open(path, QIODevice::WriteOnly | QIODevice::Append))
+                logFile_.write("=== Engine logging started: " +
+                               Clock::instance().now().toUTC().toString(Qt::ISODate).toStdString() + " ===\n");
         }
     }
     auto* process = new QProcess(this);
@@ -221,7 +219,7 @@ void EngineServiceV2::send(const std::string& command) {
 }
 
 void EngineServiceV2::logTraffic(const std::string& prefix, const std::string& line) {
-    if (logFile_) logFile_->write(QByteArray::fromStdString(prefix + line + "\n"));
+    if (logFile_.isOpen()) logFile_.write(prefix + line + "\n");
 }
 
 void EngineServiceV2::terminateEngine(bool force) {
@@ -267,11 +265,10 @@ void EngineServiceV2::cleanup() {
 }
 
 void EngineServiceV2::cleanupLogging() {
-    if (!logFile_) return;
-    logFile_->write("=== Engine logging ended: " + Clock::instance().now().toUTC().toString(Qt::ISODate).toUtf8() +
-                    " ===\n");
-    logFile_->close();
-    logFile_.reset();
+    if (!logFile_.isOpen()) return;
+    logFile_.write("=== Engine logging ended: " + Clock::instance().now().toUTC().toString(Qt::ISODate).toStdString() +
+                   " ===\n");
+    logFile_.close();
 }
 
 } // namespace velmora

@@ -13,6 +13,7 @@
 
 #include "engine/EngineConfiguration.h"
 #include "engine/EngineLaunchConfig.h"
+#include "engine/EngineLogFile.h"
 #include "engine/UCIOption.h"
 
 class QFile;
@@ -135,7 +136,7 @@ private:
     std::optional<std::string> baseFEN_;
     std::optional<std::string> currentPosition_;
     std::optional<EngineScoreV2> lastPrincipalScore_;
-    std::unique_ptr<QFile> logFile_;
+    EngineLogFile logFile_;
 };
 
 // Decides whether an analysis request is wanted now.

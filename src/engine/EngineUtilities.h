@@ -9,18 +9,9 @@
 #include "chess/ChessTypes.h"
 #include "engine/AnalysisModels.h"
 #include "engine/EngineConfig.h"
+#include "engine/EnginePVLine.h"
 
 namespace velmora {
-
-// An evaluation as the analysis records keep it: centipawns or moves to mate.
-struct EngineScore {
-    enum class Kind { cp, mate };
-    Kind kind = Kind::cp;
-    std::int64_t value = 0;
-    static EngineScore cp(std::int64_t v) { return {Kind::cp, v}; }
-    static EngineScore mate(std::int64_t v) { return {Kind::mate, v}; }
-    bool operator==(const EngineScore&) const = default;
-};
 
 enum class AnalysisErrorSeverity { inaccuracy, mistake, blunder };
 std::string_view rawValue(AnalysisErrorSeverity severity);

@@ -71,7 +71,8 @@ public:
     QCoro::Task<void> analyze(const ChessPosition& position, SearchLimits limits);
     QCoro::Task<void> stopAnalysis();
 
-    // Options. setOption/triggerOption throw UCIError.
+    // Options. setOption/triggerOption throw UCIError. During a search they are sent when it ends
+    // (before the next search starts); until then they count as applied.
     QCoro::Task<void> setOption(std::string name, UCIOptionValue value);
     QCoro::Task<void> triggerOption(std::string name);
     QCoro::Task<void> applyOptionOverrides(std::map<std::string, UCIOptionValue> overrides);
@@ -172,6 +173,9 @@ private:
     std::optional<SearchOptionUpdate> pendingSearchOptionCommand(const std::string& name, const UCIOptionValue& value,
                                                                  bool logMissingOption) const;
     void storeOverrideInRegistry(const std::string& name, const UCIOptionValue& value);
+    // value: none for a button.
+    void deferOptionCommand(const std::string& name, std::string command, std::optional<UCIOptionValue> value);
+    void sendDeferredOptions();
     void rememberSearchOption(const std::string& name, const UCIOptionValue& value, bool sent);
 
     UCIEngineState state_;
@@ -208,6 +212,13 @@ private:
     int maxHandshakeRetries_ = 10;
     std::map<std::string, UCIOptionValue> lastAppliedSearchOptions_;
     std::map<std::string, UCIOptionValue> appliedOverrides_;
+    struct DeferredOption {
+        std::string name;
+        std::string command;
+        std::optional<UCIOptionValue> value;
+    };
+    // Options set during a search, sent when it ends.
+    std::vector<DeferredOption> deferredOptions_;
     double handshakeTimeoutDuration_ = 60.0;
     double readyTimeoutDuration_ = 90.0;
 };

@@ -113,17 +113,48 @@ QCoro::Task<void> UCIEngineDriver::setOption(std::string name, UCIOptionValue va
     if (!isReady()) throw UCIError::notReady();
     auto command = normalizedOptionCommand(name, value, true);
     if (!command) throw UCIError::configurationError("Unsupported or invalid option: " + name);
-    try {
-        send(*command);
-    } catch (const UCIError&) {
-        rememberSearchOption(name, value, false);
-        throw;
+    if (isAnalyzing()) {
+        // An engine takes options only between searches: Stockfish waits for the search inside
+        // "setoption name Threads" and then reads no "stop" any more. Sent when the search ends.
+        deferOptionCommand(name, *command, value);
+        VLOG_DEBUG(Cat::Engine, "Deferred option until the search ends: " + name + " = " + loggable(name, value));
+    } else {
+        try {
+            send(*command);
+        } catch (const UCIError&) {
+            rememberSearchOption(name, value, false);
+            throw;
+        }
+        rememberSearchOption(name, value, true);
+        VLOG_DEBUG(Cat::Engine, "Set option: " + name + " = " + loggable(name, value));
     }
-    rememberSearchOption(name, value, true);
-    VLOG_DEBUG(Cat::Engine, "Set option: " + name + " = " + loggable(name, value));
     appliedOverrides_.insert_or_assign(name, value);
     if (currentConfig_) storeOverrideInRegistry(name, value);
     if (state_.kind() == UCIEngineState::Kind::ready) co_await sendIsReady();
+}
+
+void UCIEngineDriver::deferOptionCommand(const std::string& name, std::string command, std::optional<UCIOptionValue> value) {
+    // A later value of the same option replaces the waiting one; buttons are pressed once each.
+    if (value) {
+        auto same = std::find_if(deferredOptions_.begin(), deferredOptions_.end(),
+                                 [&](const DeferredOption& d) { return d.name == name && d.value; });
+        if (same != deferredOptions_.end()) deferredOptions_.erase(same);
+    }
+    deferredOptions_.push_back({name, std::move(command), std::move(value)});
+}
+
+void UCIEngineDriver::sendDeferredOptions() {
+    auto waiting = std::exchange(deferredOptions_, {});
+    for (auto& option : waiting) {
+        try {
+            send(option.command);
+            if (option.value) rememberSearchOption(option.name, *option.value, true);
+            VLOG_DEBUG(Cat::Engine, "Sent deferred option: " + option.name);
+        } catch (const UCIError& error) {
+            if (option.value) rememberSearchOption(option.name, *option.value, false);
+            VLOG_ERROR(Cat::Engine, "Failed to set option " + option.name + ": " + error.what());
+        }
+    }
 }
 
 void UCIEngineDriver::storeOverrideInRegistry(const std::string& name, const UCIOptionValue& value) {
@@ -143,6 +174,11 @@ QCoro::Task<void> UCIEngineDriver::triggerOption(std::string name) {
     auto it = optionDefinitions_.find(name);
     if (it == optionDefinitions_.end() || it->second.kind != UCIOptionKind::button)
         throw UCIError::configurationError("Option " + name + " is not a button type");
+    if (isAnalyzing()) {
+        deferOptionCommand(name, "setoption name " + name, std::nullopt);
+        VLOG_DEBUG(Cat::Engine, "Deferred option button until the search ends: " + name);
+        co_return;
+    }
     send("setoption name " + name);
     VLOG_DEBUG(Cat::Engine, "Triggered option button: " + name);
     co_return;

@@ -327,6 +327,7 @@ QCoro::Task<void> UCIEngineDriver::processBestMove(std::string move, std::option
     analysis_.lastBestMoveUCI = move;
     analysis_.lastPonderMoveUCI = ponder;
     if (state_.kind() != K::analyzing && state_.kind() != K::stopping) co_return;
+    sendDeferredOptions();
     setState(K::ready);
     analysis_.isSearching = false;
     publishNow();

@@ -408,7 +408,7 @@ void UCIProcess::sendCommand(std::string_view command) {
     if (process_ && process_->state() == QProcess::NotRunning)
         VLOG_DEBUG(Cat::Service, "[RAW_IO] [" + instanceID_ + "] *** PROCESS_DIED after '" + maskedForLog(command) +
                                      "' - STATUS: " + std::to_string(process_->exitCode()) + " ***");
-    if (logFile_) writeLog("OUT", maskedForLog(command));
+    if (logFile_.isOpen()) writeLog("OUT", maskedForLog(command));
 }
 
 std::string UCIProcess::maskedForLog(std::string_view command) const {
@@ -435,9 +435,8 @@ void UCIProcess::setupLogging() {
     }
     const QString name = AppFolders::engineLogFileName(QString::fromStdString(config_.displayName),
                                                        Clock::instance().now().toLocalTime());
-    auto file = std::make_unique<QFile>(*folder + QLatin1Char('/') + name);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return;
-    logFile_ = std::move(file);
+    if (!logFile_.open(*folder + QLatin1Char('/') + name, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return;
     std::string arguments = "[";
     for (size_t i = 0; i < config_.arguments.size(); ++i) {
         if (i) arguments += ", ";
@@ -447,11 +446,11 @@ void UCIProcess::setupLogging() {
     const std::string header = "=== UCI Engine Log: " + config_.displayName + " ===\nExecutable: " +
                                config_.executablePath + "\nArguments: " + arguments + "\nWorking Directory: " +
                                config_.workingDirectory.value_or("default") + "\n\n";
-    if (logFile_->write(header.data(), static_cast<qint64>(header.size())) != static_cast<qint64>(header.size())) {
-        VLOG_ERROR(Cat::Engine, "Failed to set up engine logging: " + logFile_->errorString().toStdString());
+    if (!logFile_.write(header)) {
+        VLOG_ERROR(Cat::Engine, "Failed to set up engine logging: " + logFile_.errorString().toStdString());
         return;
     }
-    VLOG_DEBUG(Cat::Engine, "Engine logging enabled: " + logFile_->fileName().toStdString());
+    VLOG_DEBUG(Cat::Engine, "Engine logging enabled: " + logFile_.fileName().toStdString());
 }
 
 void UCIProcess::writeLog(std::string_view tag, std::string_view line) {
@@ -465,7 +464,7 @@ void UCIProcess::writeLog(std::string_view tag, std::string_view line) {
     entry += ": ";
     entry += line;
     entry += '\n';
-    logFile_->write(entry.data(), static_cast<qint64>(entry.size()));
+    logFile_.write(entry);
 }
 
 // MARK: output
@@ -612,7 +611,7 @@ void UCIProcess::processOutputLineRobustly(std::string_view raw) {
             startsWith(line, "id author ") || startsWith(lower, "info string error") || startsWith(lower, "error "))
             VLOG_DEBUG(Cat::Engine, "UCI \u2190 " + std::string(line));
     }
-    if (logFile_) writeLog("IN", line);
+    if (logFile_.isOpen()) writeLog("IN", line);
     if (auto event = UCIParsers::parseUCILine(line)) {
         if (stream_) stream_->yield(std::move(*event));
         return;
@@ -652,7 +651,7 @@ void UCIProcess::processErrorLine(std::string_view raw) {
         VLOG_ERROR(Cat::Engine, "[" + instanceID_ + "] Fatal stderr from engine: " + std::string(line));
         if (stream_) stream_->yield(UCIEvent{UCIEvent::Error{"stderr: " + std::string(line)}});
     }
-    if (logFile_) writeLog("ERR", line);
+    if (logFile_.isOpen()) writeLog("ERR", line);
 }
 
 // MARK: exit and termination
@@ -691,8 +690,7 @@ void UCIProcess::cleanup() {
     stream_.reset();
     outputReader_.reset();
     errorReader_.reset();
-    if (logFile_) logFile_->close();
-    logFile_.reset();
+    logFile_.close();
     closeFd(stdinFd_);
     if (process_) {
         QProcess* process = process_;

@@ -17,6 +17,7 @@
 #endif
 
 #include "engine/EngineConfig.h"
+#include "engine/EngineLogFile.h"
 #include "engine/UCIEventStream.h"
 
 class QProcess;
@@ -58,7 +59,7 @@ public:
     double timeout() const { return timeout_; }
     int masterFd() const { return masterFd_; }
     int slaveFd() const { return slaveFd_; }
-    QString logFilePath() const { return logFile_ ? logFile_->fileName() : QString(); }
+    QString logFilePath() const { return logFile_.fileName(); }
 
     static bool isFatalStderrMessage(std::string_view line);
     // Removes terminal control sequences (ESC "[" params intermediates final).
@@ -110,7 +111,7 @@ private:
     std::unique_ptr<Reader> outputReader_;
     std::unique_ptr<Reader> errorReader_;
     std::shared_ptr<UCIEventStream> stream_;
-    std::unique_ptr<QFile> logFile_;
+    EngineLogFile logFile_;
 
     LaunchOutcome launchOutcome_ = LaunchOutcome::pending;
     QString launchError_;
