@@ -580,7 +580,7 @@ void BoardWidget::paintTiles(QPainter& p) {
     const BoardLayout& l = controller_->layout();
     const BoardHost& host = controller_->host();
     const bool flipped = host.isBoardFlipped();
-    const double s = layoutScale();
+    const double s = p.device() ? p.device()->devicePixelRatioF() : layoutScale();
     const auto lightName = host.lightSquareTexture();
     const auto darkName = host.darkSquareTexture();
     const QColor light = controller_->tools().paletteColor(BoardColorRole::boardLightSquare);
@@ -786,7 +786,9 @@ void BoardWidget::drawPiece(QPainter& p, const ChessPiece& piece, const QRectF& 
     const double box = size * 0.98 * scale;
     const double dy = nudge ? size * PieceImageProvider::verticalNudge(set, piece.type) : 0;
     const QRectF target(cell.center().x() - box / 2, cell.center().y() - box / 2 + dy, box, box);
-    const int pixels = int(std::lround(box * layoutScale()));
+    // As many image pixels as the painter's device shows for the box.
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : layoutScale();
+    const int pixels = int(std::lround(box * dpr));
     const QImage img = PieceImageProvider::shared().image(piece, set, host.pieceStyle(), pixels);
     if (!img.isNull()) {
         p.drawImage(target, img);
