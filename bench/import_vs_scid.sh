@@ -1,54 +1,56 @@
 #!/usr/bin/env bash
-# Import of the large PGN file into an empty database with duplicate detection, ours against
-# Scid's PGN importer (Debian package scid: pgnscid, or scidpgn / sc_import where present) on
-# the same file; single thread, one run each, side by side.
+# Import of the large PGN file (200,809 games) into a new database, ours against Scid's importer
+# (`sc_base import` in Debian's tkscid) on the same file. Whole processes timed from outside by
+# farm-bench: three runs each after one warm-up, alternating, both reading the file from the page
+# cache, neither pinned (each uses the threads it wants), no display wrapper (tkscid needs none
+# for an import). Ours: with duplicate detection, into a binary database that the games stream to
+# (bench_import BM_ImportLargePGNIntoBinary). Medians are printed, the ratio last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${VELMORA_BENCH_BUILD:-build/bench}
-bench="$build/bench/bench_database"
+bench="$build/bench/bench_import"
 zst="$root/../shared/testdata/pgn/large/masters-players-a-k.pgn.zst"
+runs=${RUNS:-3}
 [ -x "$bench" ] || { echo "build $bench first (scripts/bench)"; exit 1; }
-
-# Scid's importer is a Tcl command of tkscid (Debian package scid); it needs a display.
-scid=""
-for tool in tkscid; do
-  if command -v "$tool" >/dev/null 2>&1; then scid=$(command -v "$tool"); break; fi
-  if [ -x "/usr/games/$tool" ]; then scid="/usr/games/$tool"; break; fi
-done
-xvfb=""
-[ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null && xvfb="xvfb-run -a"
+command -v farm-bench >/dev/null || { echo "farm-bench not found"; exit 1; }
+scid=$(command -v tkscid || true)
+[ -z "$scid" ] && [ -x /usr/games/tkscid ] && scid=/usr/games/tkscid
+[ -n "$scid" ] || { echo "tkscid not found (Debian package scid)"; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 zstd -dcq "$zst" > "$work/large.pgn"
-size=$(stat -c %s "$work/large.pgn")
-cat "$work/large.pgn" > /dev/null # both sides start from the page cache
+cat "$work/large.pgn" > /dev/null  # into the page cache; the warm-up runs keep it there
+export IMPORT_BENCH_FILE="$work/large.pgn"
 
-ours=$(DATABASE_BENCH_FILE="$work/large.pgn" taskset -c 0,1 "$bench" --benchmark_filter=BM_ImportLargePGN \
-  --benchmark_format=json 2>/dev/null | python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(b["real_time"], int(b["games_saved"]), int(b["games_skipped"]), b["peak_rss_MiB"])')
-read -r ours_s saved skipped rss <<<"$ours"
+# Our counts and memory, from one run outside the timing.
+"$bench" --benchmark_filter='BM_ImportLargePGNIntoBinary/' --benchmark_format=json 2>/dev/null > "$work/ours.json"
 
-theirs_s=""
-if [ -n "$scid" ]; then
-  start=$(date +%s.%N)
-  (cd "$work" && $xvfb taskset -c 0 "$scid" "$root/bench/scid_import.tcl" scidbench large.pgn >/dev/null 2>&1 || true)
-  end=$(date +%s.%N)
-  theirs_s=$(python3 -c "print($end - $start)")
-fi
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+farm-bench -n "$runs" --warmup 1 --timeout 900 \
+  --vs "sh -c 'cd $work && rm -f scidbench.si4 scidbench.sg4 scidbench.sn4 && exec $scid $root/bench/scid_import.tcl scidbench large.pgn'" \
+  -- "$bench" --benchmark_filter='BM_ImportLargePGNIntoBinary/' > "$work/farm.txt" 2>&1 || { cat "$work/farm.txt"; exit 1; }
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+cat "$work/farm.txt"
 
-python3 - "$size" "$ours_s" "$saved" "$skipped" "$rss" "$theirs_s" "$scid" <<'PY'
-import sys
-size, ours, saved, skipped, rss = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5])
-theirs, tool = sys.argv[6], sys.argv[7]
-games = saved + skipped
-mb = size / 1e6
-print(f"large file: {mb:.1f} MB, {games} games ({saved} saved, {skipped} duplicates skipped)")
-print(f"velmora import      : {ours:7.2f} s  {games/ours:8.0f} games/s  peak {rss:.0f} MiB")
-if theirs:
-    t = float(theirs)
-    print(f"{tool:20s}: {t:7.2f} s  {games/t:8.0f} games/s")
-    print(f"ratio ({tool} / velmora): {t/ours:.2f}x")
-else:
-    print("scid importer: not installed (Debian package scid); no comparison run")
+python3 - "$work/ours.json" "$work/farm.txt" "$load_before" "$load_after" <<'PY'
+import json, re, sys
+b = json.load(open(sys.argv[1]))["benchmarks"][0]
+farm = open(sys.argv[2]).read()
+def median(row):
+    m = re.search(r"^" + re.escape(row) + r"\s+(\S+)\s+(\S+)\s+(\S+)", farm, re.M)
+    return float(m.group(2)) if m else float("nan")
+ours, theirs = median("A wall s"), median("B wall s")
+pair = median("A/B wall")
+games = int(b["games_saved"]) + int(b["games_skipped"])
+print()
+print(f"large file: {b['pgn_MB']:.1f} MB, {games} games; load average {sys.argv[3]} before, {sys.argv[4]} after")
+print(f"velmora import (every core, dedup, binary database): {ours:6.2f} s  {games/ours:8.0f} games/s  "
+      f"peak {median('A peak MiB'):.0f} MiB (whole process), database {b['database_MB']:.1f} MB, "
+      f"{int(b['games_saved'])} saved, {int(b['games_skipped'])} duplicates")
+print(f"scid sc_base import (tkscid, its own threads):       {theirs:6.2f} s  {games/theirs:8.0f} games/s  "
+      f"peak {median('B peak MiB'):.0f} MiB (whole process)")
+print(f"ratio (scid / velmora, median whole-process wall time): {theirs/ours:.2f}x "
+      f"(pairwise median {1/pair:.2f}x; goal >= 3x)")
 PY

@@ -54,7 +54,8 @@ struct VelmoraGameVisitor {
     void beginVariation();
     void endVariation();
     void outcomeToken(ByteSlice text);
-    Result endGame() { return builder->partial; }
+    // The game is handed over, not copied: the builder starts afresh at the next game.
+    Result endGame() { return std::move(builder->partial); }
 };
 
 static_assert(PGNVisitor<VelmoraGameVisitor>);
