@@ -77,6 +77,7 @@ const std::string& game200() {
     return g;
 }
 
+// A render of the text shown before (a fold, a step or a setting changed).
 void BM_RunListBuild(benchmark::State& state) {
     const auto s = renderSetup(game200());
     for (auto _ : state) benchmark::DoNotOptimize(buildInlinePGNAttributed(s.input, s.context, s.settings));
@@ -84,6 +85,19 @@ void BM_RunListBuild(benchmark::State& state) {
     state.counters["variations"] = double(s.input.variations.size());
 }
 BENCHMARK(BM_RunListBuild)->Unit(benchmark::kMicrosecond);
+
+// The first render of a text: the game-wide reads (evaluations, engine names) are made again.
+void BM_RunListBuildNewText(benchmark::State& state) {
+    auto s = renderSetup(game200());
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.context.evaluationPGN = s.context.enginePGN = game200() + std::to_string(++round);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(buildInlinePGNAttributed(s.input, s.context, s.settings));
+    }
+}
+BENCHMARK(BM_RunListBuildNewText)->Unit(benchmark::kMicrosecond);
 
 void BM_MapsAndRunListBuild(benchmark::State& state) {
     const std::string& pgn = game200();

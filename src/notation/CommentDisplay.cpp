@@ -4,6 +4,7 @@
 #include "annotations/IcuRegex.h"
 #include "annotations/PGNCommentEditor.h"
 #include "annotations/RenderableCommentSegmenter.h"
+#include "notation/DirectiveScan.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,7 +17,8 @@ namespace {
 const char* kNBHyphen = "\u2011";
 
 std::string lower(std::string_view s) { return text::toLower(s); }
-bool containsCI(std::string_view s, std::string_view lowerNeedle) { return text::containsCaseInsensitive(s, lowerNeedle); }
+using directives::containsCI;
+using directives::lowerContains;
 
 std::string group(const IcuRegex::Match& m, std::string_view s, std::size_t g) {
     const auto v = m.group(s, g);
@@ -156,15 +158,19 @@ CommentDisplay::CommentDisplay(std::optional<std::string> engineName, bool multi
       commentsByPly_(commentsByPly) {}
 
 bool CommentDisplay::isAnalysisComment(std::string_view c) {
-    const std::string low = lower(c);
-    return low.find("[%analysis]") != std::string::npos || low.find("[%eval") != std::string::npos ||
-           (low.find("eval:") != std::string::npos && low.find("loss:") != std::string::npos);
+    if (!text::isAscii(c)) {
+        const std::string low = lower(c);
+        return low.find("[%analysis]") != std::string::npos || low.find("[%eval") != std::string::npos ||
+               (low.find("eval:") != std::string::npos && low.find("loss:") != std::string::npos);
+    }
+    return containsCI(c, "[%analysis]") || containsCI(c, "[%eval") || (containsCI(c, "eval:") && containsCI(c, "loss:"));
 }
 
 std::vector<std::string> CommentDisplay::filterAnalysisComments(const std::vector<std::string>& comments) {
+    std::vector<bool> analysis(comments.size());
     std::optional<std::size_t> kept, lastWithWDL;
     for (std::size_t i = 0; i < comments.size(); ++i) {
-        if (!isAnalysisComment(comments[i])) continue;
+        if (!(analysis[i] = isAnalysisComment(comments[i]))) continue;
         kept = i;
         if (containsCI(comments[i], "wdl:")) lastWithWDL = i;
     }
@@ -172,19 +178,22 @@ std::vector<std::string> CommentDisplay::filterAnalysisComments(const std::vecto
     const std::size_t keep = lastWithWDL.value_or(*kept);
     std::vector<std::string> out;
     for (std::size_t i = 0; i < comments.size(); ++i)
-        if (!isAnalysisComment(comments[i]) || i == keep) out.push_back(comments[i]);
+        if (!analysis[i] || i == keep) out.push_back(comments[i]);
     return out;
 }
 
 bool CommentDisplay::isPureInlineEvalComment(std::string_view c) {
+    if (!lowerContains(c, "[%analysis]")) return false;
     const std::string low = lower(c);
-    if (low.find("[%analysis]") == std::string::npos) return false;
     if (!PGNEvalExtractor::parseAnalysisComment(c) && !PGNEvalExtractor::parseEvalDirective(c, std::nullopt)) return false;
     return low.find("pv:") == std::string::npos && low.find("summary:") == std::string::npos &&
            low.find("analyzed with") == std::string::npos;
 }
 
 bool CommentDisplay::isAIErrorComment(std::string_view t) {
+    if (text::isAscii(t))
+        return directives::matchesNameCI(t, 0, "mistake:") || directives::matchesNameCI(t, 0, "blunder:") ||
+               directives::matchesNameCI(t, 0, "inaccuracy:");
     const std::string low = lower(t);
     return low.rfind("mistake:", 0) == 0 || low.rfind("blunder:", 0) == 0 || low.rfind("inaccuracy:", 0) == 0;
 }
@@ -208,7 +217,7 @@ std::vector<std::string> CommentDisplay::dedupAfterFormat(const std::vector<std:
 }
 
 HumanizedText CommentDisplay::humanizeAITag(std::string_view t) {
-    if (t.find("[%") == std::string_view::npos) return {std::string(t), 0, false};
+    if (!directives::mayHold(t, {"ai"})) return {std::string(t), 0, false};
     static const IcuRegex aiError(R"((?is)\[\%\s*aierror\s*\]\s*(.*))");
     static const IcuRegex narration(R"((?is)\[\%\s*ainarration\s*\]\s*(.*))");
     static const IcuRegex aiSummary("(?is)\\[\\%\\s*ai\\s*\\]\\s*summary\\s*[:\\-\u2013]?\\s*(.*)");
@@ -234,7 +243,7 @@ HumanizedText CommentDisplay::humanizeAITag(std::string_view t) {
 }
 
 HumanizedText CommentDisplay::humanizeAnalysisTag(std::string_view t) const {
-    if (t.find("[%") == std::string_view::npos) return {std::string(t), 0, false};
+    if (!directives::mayHold(t, {"summary", "analysis"})) return {std::string(t), 0, false};
     static const IcuRegex summary(R"((?is)\[\%\s*summary\s*\]\s*(.*))");
     static const IcuRegex analysisSummary("(?is)\\[\\%\\s*analysis\\s*\\]\\s*summary\\s*[:\\-\u2013]?\\s*(.*)");
     static const IcuRegex analyzedWith(R"((?is)\[\%\s*analysis\s*\]\s*Analyzed\s+with\s+([^\n}\u00B7]+)(.*))");
@@ -271,7 +280,7 @@ HumanizedText CommentDisplay::humanizeAnalysisTag(std::string_view t) const {
 }
 
 std::string CommentDisplay::stripAllAIDirectivesInline(std::string_view t) {
-    if (t.find("[%") == std::string_view::npos) return std::string(t);
+    if (!directives::mayHold(t, {"ai"})) return std::string(t);
     static const IcuRegex a(R"(\[\%\s*aierror\s*\])", IcuRegex::CaseInsensitive);
     static const IcuRegex b(R"(\[\%\s*ainarration\s*\])", IcuRegex::CaseInsensitive);
     static const IcuRegex c(R"(\[\%\s*ai\s*\])", IcuRegex::CaseInsensitive);
@@ -279,7 +288,7 @@ std::string CommentDisplay::stripAllAIDirectivesInline(std::string_view t) {
 }
 
 std::string CommentDisplay::stripAllAnalysisDirectivesInline(std::string_view t) {
-    if (t.find("[%") == std::string_view::npos) return std::string(t);
+    if (!directives::mayHold(t, {"analysis", "summary"})) return std::string(t);
     static const IcuRegex a(R"((?is)\[\%\s*analysis\s*\])");
     static const IcuRegex b(R"((?is)\[\%\s*summary\s*\])");
     return removeAll(b, removeAll(a, t));
@@ -350,7 +359,8 @@ std::optional<std::string> CommentDisplay::playerElapsedTimeLabel(int ply) const
     const auto it = commentsByPly_->find(ply);
     if (it == commentsByPly_->end()) return std::nullopt;
     for (const auto& comment : it->second) {
-        if (comment.find("[%") == std::string::npos) continue;
+        // Only directives holding "%emt" give the label.
+        if (!containsCI(comment, "%emt")) continue;
         for (const auto& directive : PGNCommentEditor::extractTimeDirectives(comment)) {
             if (lower(directive).find("%emt") == std::string::npos) continue;
             const std::string label = text::trim(PGNPaneScanners::replaceEMTDirectives(directive));
@@ -395,12 +405,14 @@ std::string CommentDisplay::cleanUp(std::string_view comment) {
     if (s.find("[%") != std::string::npos) {
         static const IcuRegex marks(R"(\[%\s*c(?:sl|sq)[^\]]*\])", IcuRegex::CaseInsensitive);
         static const IcuRegex arrows(R"(\[%\s*cal[^\]]*\])", IcuRegex::CaseInsensitive);
-        s = text::trim(removeAll(marks, s));
-        s = text::trim(removeAll(arrows, s));
+        if (directives::mayHold(s, {"csl", "csq"})) s = text::trim(removeAll(marks, s));
+        else s = text::trim(s);
+        if (directives::mayHold(s, {"cal"})) s = text::trim(removeAll(arrows, s));
         s = PGNPaneScanners::replaceEMTDirectives(s);
     } else {
         s = text::trim(s);
     }
+    if (directives::collapseKeeps(s)) return s;
     return RenderableCommentSegmenter::collapseForDisplay(s);
 }
 

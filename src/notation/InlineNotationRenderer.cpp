@@ -5,6 +5,7 @@
 #include "annotations/PGNEvalExtractor.h"
 #include "annotations/RenderableCommentSegmenter.h"
 #include "notation/CommentDisplay.h"
+#include "notation/DirectiveScan.h"
 #include "notation/NotationLinks.h"
 
 #include <algorithm>
@@ -35,14 +36,41 @@ struct CommentRecord {
     double indent = 0;
 };
 
+// What the renderer reads of the whole game text, kept for the last text of each kind: the pane
+// renders one game again and again (a fold, a step, a new setting) and these reads cost more than
+// the rest of a render.
+struct GameTextFacts {
+    std::string enginePGN;
+    std::optional<std::string> engineName;
+    bool multipleEngines = false;
+    bool engineRead = false;
+    std::string evaluationPGN;
+    std::map<std::int64_t, PGNEvalData> evals;
+    bool evalsRead = false;
+
+    void readEngines(const std::string& pgn) {
+        if (engineRead && pgn == enginePGN) return;
+        enginePGN = pgn;
+        engineName = CommentDisplay::detectAnalysisEngineName(pgn);
+        multipleEngines = CommentDisplay::detectMultipleEngines(pgn);
+        engineRead = true;
+    }
+    void readEvals(const std::string& pgn) {
+        if (evalsRead && pgn == evaluationPGN) return;
+        evaluationPGN = pgn;
+        evals = pgn.empty() ? std::map<std::int64_t, PGNEvalData>{} : PGNEvalExtractor::extractEvalsFromPGN(pgn);
+        evalsRead = true;
+    }
+};
+
 class Renderer {
 public:
     Renderer(const NotationRenderInput& in, const NotationRenderContext& ctx, const NotationRenderSettings& st)
         : in_(in), ctx_(ctx), st_(st), fontSize_(13 * st.fontScale) {
-        display_ = CommentDisplay(CommentDisplay::detectAnalysisEngineName(ctx.enginePGN),
-                                  CommentDisplay::detectMultipleEngines(ctx.enginePGN),
-                                  ctx.evaluationPGN.empty() ? std::map<std::int64_t, PGNEvalData>{}
-                                                            : PGNEvalExtractor::extractEvalsFromPGN(ctx.evaluationPGN),
+        thread_local GameTextFacts facts;
+        facts.readEngines(ctx.enginePGN);
+        facts.readEvals(ctx.evaluationPGN);
+        display_ = CommentDisplay(facts.engineName, facts.multipleEngines, facts.evals,
                                   in.commentsByPly ? &*in.commentsByPly : nullptr);
         for (const auto& line : in.variations)
             groups_[groupKey(line.startPly, line.parentId)].push_back(&line);
@@ -139,6 +167,13 @@ private:
     };
 
     Shown pipeline(const std::string& raw) const {
+        if (!directives::mayHold(raw, {"ai", "analysis", "summary"})) {
+            // No tag to rewrite or strip: the comment as it stands.
+            Shown s;
+            s.text = text::trim(raw);
+            s.aiText = s.analysisText = raw;
+            return s;
+        }
         const HumanizedText ai = CommentDisplay::humanizeAITag(raw);
         const HumanizedText an = display_.humanizeAnalysisTag(ai.text);
         Shown s;
@@ -210,8 +245,15 @@ private:
     void fileRecords(const std::vector<std::string>& comments, const std::string& link, std::optional<double> lineIndent,
                      bool allowSummary, std::vector<CommentRecord> (&groups)[3]) {
         std::vector<std::string> segments;
-        for (const auto& c : comments)
-            for (auto& seg : RenderableCommentSegmenter::split(CommentDisplay::cleanUp(c))) segments.push_back(std::move(seg));
+        for (const auto& c : comments) {
+            std::string cleaned = CommentDisplay::cleanUp(c);
+            // Without an analysis, summary or AI marker the comment is one segment.
+            if (!directives::mayHold(cleaned, {"analysis", "summary", "ai"})) {
+                if (std::string t = text::trim(cleaned); !t.empty()) segments.push_back(std::move(t));
+                continue;
+            }
+            for (auto& seg : RenderableCommentSegmenter::split(cleaned)) segments.push_back(std::move(seg));
+        }
         for (const auto& text : CommentDisplay::dedupAfterFormat(segments)) {
             const Shown s = pipeline(text);
             if (allowSummary && s.analysisBreaks == 2 && s.text.rfind("Summary:", 0) == 0 && !summary_) {
@@ -223,7 +265,7 @@ private:
                             s.lineBreaks == 0 ? lineIndent.value_or(0) : st_.indentUnit};
             int group = 2;
             if (CommentDisplay::isAIErrorComment(s.aiText)) group = 1;
-            else if (text::toLower(s.aiText).find("[%analysis]") != std::string::npos ||
+            else if (directives::lowerContains(s.aiText, "[%analysis]") ||
                      s.analysisText.find("eval:") != std::string::npos || s.analysisText.find("pv:") != std::string::npos)
                 group = 0;
             groups[group].push_back(std::move(r));

@@ -3,6 +3,7 @@
 #include "annotations/GText.h"
 #include "annotations/IcuRegex.h"
 #include "annotations/PGNCommentEditor.h"
+#include "notation/DirectiveScan.h"
 #include "notation/NotationLinks.h"
 #include "pgn/PGNPlayback.h"
 
@@ -552,37 +553,41 @@ VariationTrailingComments PGNPaneScanners::parseRootVariationTrailingCommentsByP
 
 namespace {
 std::string toSecondsText(std::string_view raw) {
-    std::string v = text::trim(raw);
-    const std::size_t cut = v.find_first_of(" \t\n");
-    if (cut != std::string::npos) v.resize(cut);
-    std::vector<std::string> pieces;
-    std::size_t s = 0;
-    while (s <= v.size()) {
-        const std::size_t c = v.find(':', s);
-        const std::string piece = v.substr(s, c == std::string::npos ? std::string::npos : c - s);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (c == std::string::npos) break;
+    const std::string trimmed = text::trim(raw);
+    std::string_view v = trimmed;
+    v = v.substr(0, v.find_first_of(" \t\n"));
+    std::string_view pieces[3];
+    std::size_t count = 0;
+    for (std::size_t s = 0; s <= v.size();) {
+        const std::size_t c = std::min(v.find(':', s), v.size());
+        if (c > s) {
+            if (count < 3) pieces[count] = v.substr(s, c - s);
+            ++count;
+        }
         s = c + 1;
     }
-    std::string hours, minutes, seconds;
-    if (pieces.size() == 1) seconds = pieces[0];
-    else if (pieces.size() == 2) { minutes = pieces[0]; seconds = pieces[1]; }
-    else if (pieces.size() == 3) { hours = pieces[0]; minutes = pieces[1]; seconds = pieces[2]; }
-    auto num = [](const std::string& t) { return readInteger(t).value_or(0); };
-    std::string whole = seconds, frac;
-    bool hasDot = false;
-    if (const std::size_t d = seconds.find('.'); d != std::string::npos) {
-        whole = seconds.substr(0, d);
-        frac = seconds.substr(d + 1);
-        hasDot = true;
+    std::string_view hours, minutes, seconds;
+    if (count == 1) seconds = pieces[0];
+    else if (count == 2) { minutes = pieces[0]; seconds = pieces[1]; }
+    else if (count == 3) { hours = pieces[0]; minutes = pieces[1]; seconds = pieces[2]; }
+    // Wrapping arithmetic: absurd clock values give some number, never undefined behaviour.
+    auto num = [](std::string_view t) { return static_cast<unsigned long long>(readInteger(t).value_or(0)); };
+    const std::size_t d = seconds.find('.');
+    const std::string_view whole = seconds.substr(0, d);
+    const long long total = static_cast<long long>(num(hours) * 3600 + num(minutes) * 60 + num(whole));
+    std::string out = std::to_string(total);
+    if (d != std::string_view::npos) {
+        out += '.';
+        out.append(seconds.substr(d + 1));
     }
-    const long long total = num(hours) * 3600 + num(minutes) * 60 + num(whole);
-    return std::to_string(total) + (hasDot ? "." + frac : std::string()) + "s";
+    out += 's';
+    return out;
 }
 }  // namespace
 
 std::string PGNPaneScanners::replaceEMTDirectives(std::string_view comment) {
     if (comment.find("[%") == std::string_view::npos) return std::string(comment);
+    if (auto fast = directives::replaceClockDirectivesASCII(comment, toSecondsText)) return std::move(*fast);
     static const IcuRegex re(R"(\[%\s*(emt|clk)\s+([^\]]+)\])", IcuRegex::CaseInsensitive);
     const auto matches = re.allMatches(comment);
     if (matches.empty()) return std::string(comment);
@@ -600,6 +605,7 @@ std::string PGNPaneScanners::replaceEMTDirectives(std::string_view comment) {
 bool PGNPaneScanners::isDirectiveOnlyClockComment(std::string_view comment) {
     const std::string t = text::trim(comment);
     if (t.empty() || t.find("[%") == std::string::npos) return false;
+    if (auto fast = directives::onlyClockDirectivesASCII(t)) return *fast;
     static const IcuRegex re(R"(\[%\s*([A-Za-z]+)\b[^\]]*\])", IcuRegex::CaseInsensitive);
     const auto matches = re.allMatches(t);
     if (matches.empty()) return false;
