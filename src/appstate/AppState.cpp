@@ -7,6 +7,7 @@
 #include "appstate/SecretStore.h"
 #include "database/DatabaseModificationTracker.h"
 #include "database/DatabaseService.h"
+#include "game/GameViewModel.h"
 #include "engine/EngineLaunchConfig.h"
 #include "engine/EngineManager.h"
 #include "engine/SharedEngineService.h"
@@ -202,22 +203,70 @@ void AppState::applyDebugLogging() {
 
 void AppState::bindPositionSetupWorkflowNotifications() {
     auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(QString::fromLatin1(NotificationName::positionSetupDidCommit), this, [this](const Notification&) {
-        QMetaObject::invokeMethod(this, [this] { completePendingDiagramCommentWorkflowIfNeeded(); }, Qt::QueuedConnection);
+    QPointer<AppState> self(this);
+    center.addObserver(QString::fromLatin1(NotificationName::positionSetupDidCommit), this, [self](const Notification&) {
+        QMetaObject::invokeMethod(
+            self, [self] { if (self) self->completePendingDiagramCommentWorkflowIfNeeded(); }, Qt::QueuedConnection);
     });
     center.addObserver(QString::fromLatin1(NotificationName::positionSetupDidCancel), this,
-                       [this](const Notification&) { pendingDiagramCommentWorkflow_ = nullptr; });
+                       [self](const Notification&) { if (self) self->setPendingDiagramCommentWorkflow(std::nullopt); });
 }
 
-void AppState::setPendingDiagramCommentWorkflow(std::function<void()> complete) {
-    pendingDiagramCommentWorkflow_ = std::move(complete);
+void AppState::setPendingDiagramCommentWorkflow(std::optional<PendingDiagramCommentWorkflow> workflow) {
+    publish(pendingDiagramCommentWorkflow_, std::move(workflow), QStringLiteral("pendingDiagramCommentWorkflow"));
 }
 
-void AppState::completePendingDiagramCommentWorkflowIfNeeded() {
-    if (!pendingDiagramCommentWorkflow_) return;
-    auto workflow = std::move(pendingDiagramCommentWorkflow_);
-    pendingDiagramCommentWorkflow_ = nullptr;
-    workflow();
+bool AppState::insertGeneratedTextAsComment(const QString& text, DiagramCommentRequest::Target target, bool replaceExisting) {
+    const std::string comment = text.trimmed().toStdString();
+    GameViewModel& model = gameViewModel();
+    if (comment.empty() || !model.currentGame()) return false;
+    const std::string before = model.currentGame()->pgn;
+    const int ply = model.currentPly();
+    if (target == DiagramCommentRequest::Target::introComment || ply == 0)
+        model.setIntroComment(comment, replaceExisting);
+    else if (auto line = model.activeVariation())
+        model.setVariationComment(ply, line->id, comment, replaceExisting);
+    else
+        model.setComment(ply, comment, replaceExisting);
+    return model.currentGame() && model.currentGame()->pgn != before;
+}
+
+QCoro::Task<void> AppState::completePendingDiagramCommentWorkflowIfNeeded() {
+    QPointer<AppState> self(this);
+    if (!pendingDiagramCommentWorkflow_) co_return;
+    const PendingDiagramCommentWorkflow workflow = *pendingDiagramCommentWorkflow_;
+    setPendingDiagramCommentWorkflow(std::nullopt);
+    auto showError = [this](const std::optional<QString>& message) {
+        if (auto reader = pdfViewModel_.lock()) reader->setErrorMessage(message);
+    };
+    std::optional<QString> failure;
+    QString text;
+    try {
+        if (!deps_.services.generateDiagramComment) throw std::runtime_error("No AI commentary service is available.");
+        auto generate = deps_.services.generateDiagramComment(*this, workflow.request);
+        text = co_await std::move(generate);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self) co_return;
+    if (failure) {
+        showError(failure);
+        VLOG_ERROR(Log::Category::UI, QStringLiteral("[PDF] Pending diagram comment generation failed: ") + *failure);
+        presentAlert({AppStateAlert::Style::warning, QStringLiteral("Diagram Comment Failed"), *failure, {QStringLiteral("OK")},
+                      std::nullopt});
+        co_return;
+    }
+    if (insertGeneratedTextAsComment(text, workflow.request.target, workflow.replaceExisting)) {
+        showError(std::nullopt);
+        postShowPane(QStringLiteral("pgn"));
+        VLOG_DEBUG(Log::Category::UI, "[PDF] Inserted pending diagram comment after setup confirmation");
+        co_return;
+    }
+    const QString notInserted =
+        QStringLiteral("The diagram comment was generated, but it could not be inserted into the current game.");
+    showError(notInserted);
+    presentAlert({AppStateAlert::Style::warning, QStringLiteral("Diagram Comment Not Inserted"), notInserted,
+                  {QStringLiteral("OK")}, std::nullopt});
 }
 
 void AppState::initializeAIServices() {
@@ -253,18 +302,27 @@ std::optional<QString> objectEntry(const Notification& n, const char* key) {
 }  // namespace
 
 void AppState::setupDatabaseNotificationListeners() {
+    // The active game is examined after the posting code has finished its step.
     auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(QString::fromLatin1(NotificationName::gameDeleted), this, [this](const Notification& n) {
+    QPointer<AppState> self(this);
+    center.addObserver(QString::fromLatin1(NotificationName::gameDeleted), this, [self](const Notification& n) {
         auto gameId = objectEntry(n, "gameId");
         auto reason = objectEntry(n, "reason");
         if (!gameId || !reason) return;
-        if (activeGame_ && QString::fromStdString(activeGame_->id.uuidString()).compare(*gameId, Qt::CaseInsensitive) == 0)
-            handleActiveGameUnavailable(*reason);
+        QMetaObject::invokeMethod(
+            self,
+            [self, gameId = *gameId, reason = *reason] {
+                if (self && self->activeGame_ &&
+                    QString::fromStdString(self->activeGame_->id.uuidString()).compare(gameId, Qt::CaseInsensitive) == 0)
+                    self->handleActiveGameUnavailable(reason);
+            },
+            Qt::QueuedConnection);
     });
-    center.addObserver(QString::fromLatin1(NotificationName::databaseClosed), this, [this](const Notification& n) {
+    center.addObserver(QString::fromLatin1(NotificationName::databaseClosed), this, [self](const Notification& n) {
         auto reason = objectEntry(n, "reason");
         if (!reason) return;
-        handleActiveGameUnavailable(*reason);
+        QMetaObject::invokeMethod(
+            self, [self, reason = *reason] { if (self) self->handleActiveGameUnavailable(reason); }, Qt::QueuedConnection);
     });
 }
 

@@ -44,6 +44,7 @@
 #include "appstate/AppStateServices.h"
 #include "appstate/AppStateTypes.h"
 #include "appstate/BrowserRecords.h"
+#include "appstate/ColorPalette.h"
 #include "appstate/ExplainMode.h"
 #include "appstate/GameLoadRules.h"
 #include "appstate/LibraryRecords.h"
@@ -189,6 +190,15 @@ public:
     // light or dark as chosen; for system, the desktop's preference.
     AppearanceMode effectiveAppearanceMode(SystemColorScheme scheme) const;
     AppearanceMode effectiveAppearanceMode() const;
+    // The palette of the effective appearance with the user's overrides of that appearance laid
+    // over it. Views ask on every paint: it is built once per appearance and change of overrides.
+    std::shared_ptr<const ColorPalette> palette(SystemColorScheme scheme) const;
+    // A role's colour (opaque black for a role the palette lacks).
+    DisplayColor color(const ColorRole& role, SystemColorScheme scheme) const;
+    // The panel around the board and the labels drawn on it.
+    DisplayColor boardSurroundPanelColor(SystemColorScheme scheme) const;
+    DisplayColor boardSurroundLabelColor(SystemColorScheme scheme) const;
+    ChessTheme theme() const { return ChessTheme::classic; }
     // Sets one role's colour in the light or dark overrides (nothing for system).
     void setOverride(const ColorRole& role, const RGBAColor& color, AppearanceMode mode);
     // Empties the light or dark overrides, or both for none; nothing for system.
@@ -558,10 +568,23 @@ public:
     const std::optional<QUuid>& analysisSelectedEngineID() const { return analysisSelectedEngineID_; }
     void setAnalysisSelectedEngineID(std::optional<QUuid> id);
     // A diagram-comment request waiting for its position to be set up: "positionSetupDidCommit"
-    // runs it, "positionSetupDidCancel" drops it.
-    void setPendingDiagramCommentWorkflow(std::function<void()> complete);
-    bool hasPendingDiagramCommentWorkflow() const { return bool(pendingDiagramCommentWorkflow_); }
-    void completePendingDiagramCommentWorkflowIfNeeded();
+    // completes it, "positionSetupDidCancel" drops it.
+    struct PendingDiagramCommentWorkflow {
+        DiagramCommentRequest request;
+        bool replaceExisting = false;
+        friend bool operator==(const PendingDiagramCommentWorkflow&, const PendingDiagramCommentWorkflow&) = default;
+    };
+    const std::optional<PendingDiagramCommentWorkflow>& pendingDiagramCommentWorkflow() const {
+        return pendingDiagramCommentWorkflow_;
+    }
+    void setPendingDiagramCommentWorkflow(std::optional<PendingDiagramCommentWorkflow> workflow);
+    bool hasPendingDiagramCommentWorkflow() const { return pendingDiagramCommentWorkflow_.has_value(); }
+    // Takes the pending request (a second confirmation finds none), generates the comment and
+    // writes it into the shown game; failures are shown in the PDF reader and an alert.
+    QCoro::Task<void> completePendingDiagramCommentWorkflowIfNeeded();
+    // The text as a comment of the shown game: its intro comment, or the comment of the shown
+    // position (the intro comment at the start). True when the game's text changed.
+    bool insertGeneratedTextAsComment(const QString& text, DiagramCommentRequest::Target target, bool replaceExisting);
 
     // ----- sessions -------------------------------------------------------------------------------
     GameViewModel& gameViewModel();
@@ -891,6 +914,12 @@ private:
 
     AppearanceMode appearanceMode_ = AppearanceMode::system;
     ThemeOverrides themeOverrides_;
+    std::uint64_t themeOverridesRevision_ = 0;
+    struct CachedPalette {
+        std::uint64_t revision = 0;
+        std::shared_ptr<const ColorPalette> palette;
+    };
+    mutable std::array<CachedPalette, 2> paletteCache_;  // light, dark
     PieceSetName pieceSet_ = PieceSetName::cuernavaca;
     PieceStyleVariant pieceStyle_ = PieceStyleVariant::shadow;
     std::optional<QString> boardLightSquareTexture_;
@@ -969,7 +998,7 @@ private:
     std::optional<QUrl> pendingPDFOpenURL_;
     std::optional<int> pendingPDFOpenPageIndex_;
     std::weak_ptr<PdfReader> pdfViewModel_;
-    std::function<void()> pendingDiagramCommentWorkflow_;
+    std::optional<PendingDiagramCommentWorkflow> pendingDiagramCommentWorkflow_;
     std::optional<QUuid> analysisSelectedEngineID_;
 
     std::unique_ptr<GameViewModel> gameViewModel_;

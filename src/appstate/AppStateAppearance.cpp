@@ -13,7 +13,7 @@ void AppState::loadAppearanceSettings() {
         if (auto mode = appearanceModeFromRaw(*raw)) setAppearanceMode(*mode);
     if (auto data = store_->optData(QStringLiteral("ui_themeOverrides_v1")))
         if (auto overrides = ThemeOverrides::fromJSON(*data)) setThemeOverrides(std::move(*overrides));
-    PieceSetName set = PieceSetName::cuernavaca;
+    PieceSetName set = PieceSets::defaultSet(AssetComplianceGate::currentDistributionMode());
     if (auto raw = store_->optString(QStringLiteral("ui_pieceSet")))
         if (auto stored = pieceSetFromRaw(*raw)) set = *stored;
     setPieceSet(set);
@@ -57,10 +57,18 @@ void AppState::setAppearanceMode(AppearanceMode mode) {
 
 void AppState::setThemeOverrides(ThemeOverrides overrides) {
     store_->setData(QStringLiteral("ui_themeOverrides_v1"), overrides.toJSON());
-    publish(themeOverrides_, std::move(overrides), QStringLiteral("themeOverrides"));
+    if (publish(themeOverrides_, std::move(overrides), QStringLiteral("themeOverrides"))) ++themeOverridesRevision_;
 }
 
 void AppState::setPieceSet(PieceSetName set) {
+    const AssetDistributionMode mode = AssetComplianceGate::currentDistributionMode();
+    const auto allowed = PieceSets::selectable(mode);
+    if (std::find(allowed.begin(), allowed.end(), set) == allowed.end()) {
+        const PieceSetName fallback = PieceSets::defaultSet(mode);
+        VLOG_ERROR(Log::Category::App, QStringLiteral("[AssetGate] Disallowed piece set '%1' for %2 distribution; falling back to '%3'")
+                                           .arg(rawValue(set), rawValue(mode), rawValue(fallback)));
+        set = fallback;
+    }
     store_->setString(QStringLiteral("ui_pieceSet"), rawValue(set));
     if (set != pieceSet_) VLOG_DEBUG(Log::Category::App, QStringLiteral("AppState.pieceSet=") + rawValue(set));
     publish(pieceSet_, set, QStringLiteral("pieceSet"));
@@ -107,6 +115,41 @@ void AppState::migrateLegacyPGNColor(const QString& key, const ColorRole& role) 
 AppearanceMode AppState::effectiveAppearanceMode(SystemColorScheme scheme) const {
     if (appearanceMode_ != AppearanceMode::system) return appearanceMode_;
     return scheme == SystemColorScheme::dark ? AppearanceMode::dark : AppearanceMode::light;
+}
+
+std::shared_ptr<const ColorPalette> AppState::palette(SystemColorScheme scheme) const {
+    const bool dark = effectiveAppearanceMode(scheme) == AppearanceMode::dark;
+    CachedPalette& cached = paletteCache_[dark ? 1 : 0];
+    if (!cached.palette || cached.revision != themeOverridesRevision_) {
+        const ColorPalette& base = dark ? DefaultPalettes::dark() : DefaultPalettes::light();
+        cached.palette = std::make_shared<const ColorPalette>(base.merging(dark ? themeOverrides_.dark : themeOverrides_.light));
+        cached.revision = themeOverridesRevision_;
+    }
+    return cached.palette;
+}
+
+DisplayColor AppState::color(const ColorRole& role, SystemColorScheme scheme) const {
+    const auto p = palette(scheme);
+    const auto it = p->values.find(role);
+    return DisplayColor{it == p->values.end() ? RGBAColor{0, 0, 0, 1} : it->second, DisplayColor::System::none};
+}
+
+DisplayColor AppState::boardSurroundPanelColor(SystemColorScheme scheme) const {
+    if (auto fixed = fixedColor(boardSurroundColor_))
+        return DisplayColor{*fixed, boardSurroundColor_ == BoardSurroundColorOption::white ? DisplayColor::System::white
+                                                                                          : DisplayColor::System::none};
+    return color(QStringLiteral("boardPanelBackground"), scheme);
+}
+
+DisplayColor AppState::boardSurroundLabelColor(SystemColorScheme scheme) const {
+    const DisplayColor secondary{RGBAColor{60 / 255.0, 60 / 255.0, 67 / 255.0, 0.6}, DisplayColor::System::secondaryLabel};
+    const DisplayColor softWhite{RGBAColor{1, 1, 1, 0.7}, DisplayColor::System::none};
+    switch (boardSurroundColor_) {
+    case BoardSurroundColorOption::charcoal: return softWhite;
+    case BoardSurroundColorOption::appearance:
+        return effectiveAppearanceMode(scheme) == AppearanceMode::dark ? softWhite : secondary;
+    default: return secondary;
+    }
 }
 
 AppearanceMode AppState::effectiveAppearanceMode() const {

@@ -167,6 +167,22 @@ class PdfReader {
 public:
     virtual ~PdfReader() = default;
     virtual void load(const QUrl& url, std::optional<int> pageIndex) = 0;
+    // The error text the reader shows; none shows none.
+    virtual void setErrorMessage(const std::optional<QString>& message) { (void)message; }
+};
+
+// ---- AI comments on PDF diagrams ----
+
+// A request for an AI comment on a chess diagram of a PDF book.
+struct DiagramCommentRequest {
+    enum class Target { introComment, currentPositionComment };
+    enum class Style { teaching, summary, practical };
+    QString diagramLabel;
+    Target target = Target::currentPositionComment;
+    Style style = Style::teaching;
+    bool includeEngineAndFeatureContext = false;
+    std::optional<QString> pdfContext;
+    friend bool operator==(const DiagramCommentRequest&, const DiagramCommentRequest&) = default;
 };
 
 // ---- the engine registry as the store reads it ----
@@ -228,6 +244,8 @@ struct AppStateServices {
     // The game-load rules (orientation, repertoire auto-load, analysis preferences) for a game just
     // loaded as the active game; the work checks the flag and drops its result once it is set.
     std::function<void(const ChessGame&, std::shared_ptr<std::atomic<bool>> cancelled)> applyGameLoadRules;
+    // Generates the comment text for a diagram request (throws with the reason on failure).
+    std::function<QCoro::Task<QString>(AppState&, DiagramCommentRequest)> generateDiagramComment;
     // Shows an alert modally and returns the answer. Not installed: the alert is logged and
     // answered as closed.
     std::function<AppStateAlertAnswer(const AppStateAlert&)> presentAlert;

@@ -1,5 +1,7 @@
 #include "appstate/AppStateTypes.h"
 
+#include <algorithm>
+
 #include "platform/ResourceBundleLocator.h"
 
 namespace velmora {
@@ -92,9 +94,76 @@ QString rawValue(PieceSetName set) {
 }
 std::optional<PieceSetName> pieceSetFromRaw(const QString& raw) { return fromRaw(raw, kAllPieceSets); }
 
+QString rawValue(AssetDistributionMode mode) {
+    return mode == AssetDistributionMode::commercial ? QStringLiteral("commercial") : QStringLiteral("standard");
+}
+
+AssetDistributionMode AssetComplianceGate::currentDistributionMode() {
+    return qEnvironmentVariable("VELMORA_COMMERCIAL_RELEASE") == QLatin1String("1") ? AssetDistributionMode::commercial
+                                                                                   : AssetDistributionMode::standard;
+}
+
+QString settingsTabTitle(SettingsTab tab) {
+    switch (tab) {
+    case SettingsTab::game: return QStringLiteral("Game & PGN");
+    case SettingsTab::board: return QStringLiteral("Board");
+    case SettingsTab::appearance: return QStringLiteral("Appearance");
+    case SettingsTab::folders: return QStringLiteral("Folders");
+    case SettingsTab::video: return QStringLiteral("Video");
+    case SettingsTab::ai: return QStringLiteral("AI");
+    case SettingsTab::voice: return QStringLiteral("Voice");
+    case SettingsTab::engines: return QStringLiteral("Engines");
+    case SettingsTab::openingFilters: return QStringLiteral("Openings");
+    case SettingsTab::analysis: return QStringLiteral("Analysis");
+    case SettingsTab::rules: return QStringLiteral("Rules");
+    case SettingsTab::database: return QStringLiteral("Database");
+    case SettingsTab::integrations: return QStringLiteral("Integrations");
+    case SettingsTab::autofill: return QStringLiteral("Autofill");
+    }
+    return {};
+}
+
 namespace PieceSets {
 
 std::array<PieceSetName, kPieceSetCount> selectable() { return kAllPieceSets; }
+
+// Every set ships cleared for both distribution modes.
+std::vector<PieceSetName> selectable(AssetDistributionMode) { return {kAllPieceSets.begin(), kAllPieceSets.end()}; }
+
+PieceSetName defaultSet(AssetDistributionMode mode) {
+    const auto sets = selectable(mode);
+    for (PieceSetName preferred : {PieceSetName::cuernavaca, PieceSetName::wooden})
+        if (std::find(sets.begin(), sets.end(), preferred) != sets.end()) return preferred;
+    return sets.empty() ? PieceSetName::cuernavaca : sets.front();
+}
+
+QString displayName(PieceSetName set) {
+    switch (set) {
+    case PieceSetName::tepoztlan: return QStringLiteral("Tepoztlan");
+    case PieceSetName::cuernavaca: return QStringLiteral("Cuernavaca");
+    case PieceSetName::jiutepec: return QStringLiteral("Jiutepec");
+    case PieceSetName::sashite: return QStringLiteral("Sashit\u00e9");
+    case PieceSetName::wooden: return QStringLiteral("Wooden");
+    case PieceSetName::woodenInlay: return QStringLiteral("Wooden Inlay");
+    case PieceSetName::lighterWoodenInlay: return QStringLiteral("Lighter Wooden Inlay");
+    case PieceSetName::classicWood: return QStringLiteral("Classic Wood pieces");
+    case PieceSetName::paleInlay: return QStringLiteral("Pale Inlay");
+    case PieceSetName::ebonyInlay: return QStringLiteral("Ebony Inlay");
+    case PieceSetName::lightEbonyInlay: return QStringLiteral("Light Ebony Inlay");
+    case PieceSetName::outlinedInlay: return QStringLiteral("Outlined Inlay");
+    case PieceSetName::outlinedWooden: return QStringLiteral("Outlined Wooden");
+    case PieceSetName::brownWood: return QStringLiteral("Brown Wood");
+    case PieceSetName::cyberpunk: return QStringLiteral("Cyberpunk");
+    case PieceSetName::ivoryOnyx: return QStringLiteral("Ivory & Onyx");
+    case PieceSetName::carvedWood: return QStringLiteral("Carved Wood");
+    case PieceSetName::carvedBlackWhite: return QStringLiteral("Carved Black & White");
+    }
+    return {};
+}
+
+QString themeDirectoryName(PieceSetName set) {
+    return set == PieceSetName::brownWood ? QStringLiteral("brown wood") : rawValue(set);
+}
 
 PieceSetName defaultSet() {
     const auto sets = selectable();

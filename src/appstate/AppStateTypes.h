@@ -6,10 +6,12 @@
 #include <array>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "chess/ChessTypes.h"
 #include "chess/Uuid.h"
 #include "game/GameHosts.h"
+#include "platform/ServiceStandIns.h"
 
 namespace velmora {
 
@@ -51,6 +53,15 @@ struct RGBAColor {
     friend bool operator==(const RGBAColor&, const RGBAColor&) = default;
 };
 
+// A colour as a view draws it: sRGB with opacity, or one of the desktop's own colours (the ui
+// layer takes those from the palette; `rgba` then holds a stand-in).
+struct DisplayColor {
+    enum class System { none, white, secondaryLabel };
+    RGBAColor rgba;
+    System system = System::none;
+    friend bool operator==(const DisplayColor&, const DisplayColor&) = default;
+};
+
 // The colour drawn around the board.
 enum class BoardSurroundColorOption { appearance, white, lightGray, slate, charcoal };
 inline constexpr std::array<BoardSurroundColorOption, 5> kAllBoardSurroundColorOptions{
@@ -83,6 +94,14 @@ enum class PieceSetName {
     carvedBlackWhite
 };
 inline constexpr int kPieceSetCount = 18;
+
+// Whether this run is a commercial distribution, which may offer only the piece sets cleared for it.
+enum class AssetDistributionMode { standard, commercial };
+QString rawValue(AssetDistributionMode mode);
+namespace AssetComplianceGate {
+// Commercial exactly when VELMORA_COMMERCIAL_RELEASE is "1", read at every call; any thread.
+AssetDistributionMode currentDistributionMode();
+}  // namespace AssetComplianceGate
 QString rawValue(PieceSetName set);
 std::optional<PieceSetName> pieceSetFromRaw(const QString& raw);
 namespace PieceSets {
@@ -90,6 +109,13 @@ namespace PieceSets {
 std::array<PieceSetName, kPieceSetCount> selectable();
 // cuernavaca when selectable, else wooden, else the first selectable set.
 PieceSetName defaultSet();
+// The sets cleared for a distribution mode, in declaration order (every set, in both modes), and
+// the default among them (cuernavaca, else wooden, else the first; cuernavaca when none).
+std::vector<PieceSetName> selectable(AssetDistributionMode mode);
+PieceSetName defaultSet(AssetDistributionMode mode);
+// The picker's name ("Ivory & Onyx") and the resource folder ("brown wood" for brownWood).
+QString displayName(PieceSetName set);
+QString themeDirectoryName(PieceSetName set);
 // The factor by which a piece image of the set is scaled for a piece kind.
 double renderScaleMultiplier(PieceSetName set, PieceType piece);
 // The shipped artwork a set is drawn with (a folder under the shipped piece sets). Sets whose
@@ -98,6 +124,12 @@ QString artworkFolder(PieceSetName set);
 // The image file of one piece of the set (a shipped SVG), if it can be found.
 std::optional<QString> artworkPath(PieceSetName set, ChessColor color, PieceType piece);
 }  // namespace PieceSets
+
+// The board theme; one exists.
+enum class ChessTheme { classic };
+
+// The settings window's page titles ("Game & PGN", "Board", ...).
+QString settingsTabTitle(SettingsTab tab);
 
 // Which database opens at start-up.
 enum class StartupDatabasePolicy { lastOpened, diVivov, emptyPGN };

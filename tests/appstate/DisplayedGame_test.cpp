@@ -262,10 +262,15 @@ TEST(WorkingDatabase, DeletedOrClosedGamesLeaveTheBoard) {
     state.loadGameAsActive(game, a);
     auto& center = NotificationCenter::defaultCenter();
     const QString id = QString::fromStdString(game.id.uuidString());
+    // The store looks at the active game on a later turn of the event loop.
     center.post(NotificationName::gameDeleted, QVariantMap{{"gameId", id}});  // no reason: ignored
+    QCoreApplication::processEvents();
     EXPECT_TRUE(state.activeGame());
     center.post(NotificationName::gameDeleted, QVariantMap{{"gameId", QStringLiteral("other")}, {"reason", "x"}});
+    QCoreApplication::processEvents();
     EXPECT_TRUE(state.activeGame());
     center.post(NotificationName::gameDeleted, {}, QVariantMap{{"gameId", id}, {"reason", "deleted"}});
+    EXPECT_TRUE(state.activeGame()) << "not before the posting code has finished";
+    QCoreApplication::processEvents();
     EXPECT_FALSE(state.activeGame()) << "the entries are read from the user info too";
 }
