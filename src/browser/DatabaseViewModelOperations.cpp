@@ -12,6 +12,7 @@
 #include "browser/DatabaseViewModel.h"
 #include "browser/DatabaseViewModelInternal.h"
 #include "database/BackgroundJob.h"
+#include "database/DatabaseError.h"
 #include "database/DatabaseService.h"
 #include "dbformat/BinaryDatabaseReader.h"
 #include "dbformat/Fingerprinter.h"
@@ -25,6 +26,25 @@ namespace velmora {
 namespace {
 
 bool isStub(const ChessGame& g) { return g.pgn.empty() && g.moves.empty(); }
+
+// A game read from the file with the header fields of its edited stub (an edit of the headers
+// alone keeps the stored moves).
+ChessGame withHeadersOf(ChessGame full, const ChessGame& edited)
+{
+    full.white = edited.white;
+    full.black = edited.black;
+    full.result = edited.result;
+    full.date = edited.date;
+    full.event = edited.event;
+    full.site = edited.site;
+    full.round = edited.round;
+    full.whiteElo = edited.whiteElo;
+    full.blackElo = edited.blackElo;
+    full.timeControl = edited.timeControl;
+    full.eco = edited.eco;
+    full.opening = edited.opening;
+    return full;
+}
 
 QString unreadableNote(int64_t unreadable, int64_t total)
 {
@@ -151,6 +171,11 @@ QCoro::Task<void> DatabaseViewModel::runReparse(ChessDatabase database)
     QPointer<DatabaseViewModel> self(this);
     ++pendingTasks_;
     try {
+        // A file that is gone is a failure: the list is not emptied on its account.
+        auto exists = [path = database.filePath] { return QFileInfo::exists(path); };
+        auto checking = runInBackground(std::move(exists));
+        if (!co_await std::move(checking)) throw DatabaseError(DatabaseError::Kind::notFound, database.filePath);
+        if (!self) co_return;
         auto read = service_->reparseFromDisk(database);
         std::vector<ChessGame> games = co_await std::move(read);
         if (!self) co_return;
@@ -293,12 +318,14 @@ void DatabaseViewModel::exportAllGames(const QString& path)
                 for (size_t i = 0; i < records.size(); ++i) {
                     const int64_t r = records[i].locator.index.value_or(lo + int64_t(i));
                     if (deleted.count(r)) continue;
-                    if (const auto it = editedAt.find(r); it != editedAt.end() && !isStub(*it->second)) {
+                    const auto it = editedAt.find(r);
+                    if (it != editedAt.end() && !isStub(*it->second)) {
                         put(*it->second);
                         continue;
                     }
                     try {
-                        put(reader.loadGame(records[i]));
+                        ChessGame stored = reader.loadGame(records[i]);
+                        put(it != editedAt.end() ? withHeadersOf(std::move(stored), *it->second) : stored);
                     } catch (const std::exception&) {
                         ++unreadable;
                     }

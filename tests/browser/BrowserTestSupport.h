@@ -111,4 +111,29 @@ protected:
     std::unique_ptr<UserDefaults> defaults;
 };
 
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// Runs a list operation that reports by throwing; its error, if any.
+template <class T>
+std::optional<DatabaseViewModel::GameNumberAdjustmentError> refusal(QCoro::Task<T> task)
+{
+    try {
+        testsupport::runTask(std::move(task), [](auto&, const bool& done) { return QTest::qWaitFor([&] { return done; }, 60000); });
+    } catch (const DatabaseViewModel::GameNumberAdjustmentError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+template <class T>
+T result(QCoro::Task<T> task)
+{
+    return testsupport::runTask(std::move(task), [](auto&, const bool& done) { return QTest::qWaitFor([&] { return done; }, 60000); });
+}
+
 }  // namespace velmora::browsertest
