@@ -385,3 +385,18 @@ TEST(EngineListFileTest, ReaderAcceptsAndRefuses) {
 }
 
 } // namespace
+
+TEST_F(EngineManagerTest, RemovingByTheIdOfAListedEngine) {
+    auto m = makeManager();
+    m->addEngine(config(0, "Alpha"));
+    m->addEngine(config(1, "Beta"));
+    m->setDefaultEngine(m->engines().front().id);
+    const QUuid second = m->engines().back().id;
+    // The id is read from the list the removal replaces.
+    m->removeEngine(m->engines().front().id);
+    ASSERT_EQ(m->engines().size(), 1u);
+    EXPECT_EQ(m->defaultEngineID(), second);
+    m->removeEngine(m->engines().front().id);
+    EXPECT_TRUE(m->engines().empty());
+    EXPECT_FALSE(m->defaultEngineID());
+}

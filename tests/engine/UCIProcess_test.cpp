@@ -315,6 +315,34 @@ TEST_F(UCIProcessTest, BurstsOfInfoLinesArriveCompleteAndInOrder) {
     }
 }
 
+TEST_F(UCIProcessTest, TheTrafficLogStopsAtItsCap) {
+    // About 150 bytes a line: the flood passes the cap after some 110,000 lines.
+    UCIProcess engine(fakeConfig({"flood", "150000"}, "Flooding"), 10, true);
+    auto stream = run(engine.launch());
+    const QString logPath = engine.logFilePath();
+    ASSERT_FALSE(logPath.isEmpty());
+    engine.sendCommand("go infinite");
+    auto drain = [](std::shared_ptr<UCIEventStream> events) -> QCoro::Task<int> {
+        int infos = 0;
+        while (auto event = co_await events->next()) {
+            if (event->is<UCIEvent::BestMove>()) break;
+            ++infos;
+        }
+        co_return infos;
+    };
+    EXPECT_EQ(run(drain(stream)), 150000);
+    run(engine.terminate());
+    const std::string log = readFile(logPath);
+    EXPECT_LE(static_cast<qint64>(log.size()), EngineLogFile::maxBytes + 16);
+    EXPECT_GT(static_cast<qint64>(log.size()), EngineLogFile::maxBytes - 1000);
+    const std::string marker = "[log truncated]\n";
+    ASSERT_GE(log.size(), marker.size());
+    EXPECT_EQ(log.substr(log.size() - marker.size()), marker);
+    EXPECT_EQ(log.find(marker), log.size() - marker.size());
+    EXPECT_EQ(log.find("bestmove"), std::string::npos);
+    EXPECT_EQ(log.find("OUT: quit"), std::string::npos);
+}
+
 TEST_F(UCIProcessTest, HostileLinesAreReadPromptly) {
     struct Case {
         const char* command; // the fake engine prints one line made from it

@@ -347,3 +347,31 @@ TEST_F(FakeDriverTest, ShutdownWhileAnalysingStopsFirst) {
 
 } // namespace
 } // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+TEST_F(FakeDriverTest, OptionsSetDuringASearchWaitForItsEnd) {
+    launchReady();
+    run(driver.analyze(ChessPosition(kStart), SearchLimits(SearchLimits::Infinite{})));
+    ASSERT_TRUE(received("go infinite"));
+    run(driver.setOption("Threads", UCIOptionValue::makeInt(2)));
+    run(driver.setOption("Threads", UCIOptionValue::makeInt(3)));  // the later value replaces the waiting one
+    run(driver.triggerOption("Clear Hash"));
+    EXPECT_EQ(driver.appliedOverrides().at("Threads"), UCIOptionValue::makeInt(3));
+    pumpUntil([] { return false; }, nullptr, {}, 200ms);  // time for the engine to log what it got
+    EXPECT_EQ(count("setoption name Threads value 3"), 0) << "sent while the engine searched";
+    EXPECT_EQ(count("setoption name Clear Hash"), 0);
+    // A new position: the search stops, then the options go out before the next search starts.
+    run(driver.analyze(ChessPosition("4k3/8/8/8/8/8/8/4K2R w K - 0 1"), SearchLimits(SearchLimits::Infinite{})));
+    ASSERT_TRUE(pumpUntil([&] { return count("go infinite") == 2; }, nullptr, {}, std::chrono::seconds(10)));
+    const auto sent = commands();
+    const auto at = [&](const std::string& command) { return std::find(sent.begin(), sent.end(), command) - sent.begin(); };
+    EXPECT_EQ(count("setoption name Threads value 2"), 0);
+    EXPECT_LT(at("stop"), at("setoption name Threads value 3"));
+    EXPECT_LT(at("setoption name Threads value 3"), at("setoption name Clear Hash"));
+    EXPECT_LT(at("setoption name Clear Hash"), at("position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
+}
+
+} // namespace
+} // namespace velmora::test

@@ -142,3 +142,26 @@ TEST_F(StockfishDriverTest, NewPositionDropsTheOldSearchesLines) {
 
 } // namespace
 } // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// Stockfish waits for the running search inside "setoption name Threads" and reads no "stop"
+// after it: the driver holds the option until the search has ended.
+TEST_F(StockfishDriverTest, ThreadsSetDuringAnInfiniteSearchDoNotHangTheEngine) {
+    run(driver.analyze(ChessPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"),
+                       SearchLimits(SearchLimits::Infinite{}, 2)));
+    ASSERT_TRUE(waitFor([&] { return !driver.analysis().lines.empty(); }));
+    run(driver.setOption("Threads", UCIOptionValue::makeInt(2)));
+    run(driver.setOption("Hash", UCIOptionValue::makeInt(32)));
+    QElapsedTimer timer;
+    timer.start();
+    run(driver.stopAnalysis());
+    EXPECT_EQ(driver.state().kind(), K::ready) << driver.state().description();
+    EXPECT_LT(timer.elapsed(), 1000);
+    run(driver.analyze(ChessPosition(UCIEngineDriver::startPositionFEN), SearchLimits(SearchLimits::Depth{8})));
+    ASSERT_TRUE(waitFor([&] { return driver.state().kind() == K::ready && driver.analysis().lastBestMoveUCI; }, 10s));
+}
+
+} // namespace
+} // namespace velmora::test
