@@ -265,9 +265,13 @@ CommentsByPly PGNPaneScanners::parseMainlineCommentsByPly(std::string_view pgn) 
 
 // ---- 2. pre-move comments -----------------------------------------------------------------------
 
-CommentsByPly PGNPaneScanners::parseMainlinePreCommentsByPly(std::string_view pgn) {
+namespace {
+
+// The pane's rules, or (modelRules) the game model's: directives kept, "[" read as text,
+// parentheses leave the word open, a later group replaces an earlier one.
+CommentsByPly scanPreComments(std::string_view pgn, bool modelRules) {
     CommentsByPly out;
-    const std::string_view mt = extractMovetext(pgn);
+    const std::string_view mt = PGNPaneScanners::extractMovetext(pgn);
     int counter = startCounter(pgn), depth = 0;
     bool afterNumber = false;
     std::vector<std::string> pending;
@@ -275,16 +279,19 @@ CommentsByPly PGNPaneScanners::parseMainlinePreCommentsByPly(std::string_view pg
     auto flush = [&] {
         if (token.empty()) return;
         if (depth == 0) {
-            if (isResultToken(token) || token[0] == '$') {
-            } else if (isMoveNumberToken(token)) {
+            if (PGNPaneScanners::isResultToken(token) || token[0] == '$') {
+            } else if (PGNPaneScanners::isMoveNumberToken(token)) {
                 afterNumber = true;
-            } else if (isShortMove(token)) {
+            } else if (PGNPaneScanners::isShortMove(token)) {
                 ++counter;
                 if (!pending.empty()) {
                     auto& list = out[counter];
+                    if (modelRules) list.clear();
                     for (auto& p : pending) list.push_back(std::move(p));
                     pending.clear();
                 }
+                afterNumber = false;
+            } else if (modelRules) {
                 afterNumber = false;
             }
         }
@@ -299,19 +306,19 @@ CommentsByPly PGNPaneScanners::parseMainlinePreCommentsByPly(std::string_view pg
             const std::string_view body = readComment(mt, i, next);
             i = next;
             if (depth == 0) {
-                std::string text = cleanMarks(body);
+                std::string text = modelRules ? text::trim(body) : PGNPaneScanners::cleanMarks(body);
                 if (!text.empty() && afterNumber) pending.push_back(std::move(text));
             }
             continue;
         }
-        if (c == '[') {
+        if (c == '[' && !modelRules) {
             const std::size_t close = mt.find(']', i + 1);
             i = close == std::string_view::npos ? mt.size() : close + 1;
             afterNumber = false;
             continue;
         }
         if (c == '(' || c == ')') {
-            flush();
+            if (!modelRules) flush();
             depth = c == '(' ? depth + 1 : std::max(0, depth - 1);
             pending.clear();
             afterNumber = false;
@@ -325,6 +332,17 @@ CommentsByPly PGNPaneScanners::parseMainlinePreCommentsByPly(std::string_view pg
     }
     flush();
     return out;
+}
+
+}  // namespace
+
+CommentsByPly PGNPaneScanners::parseMainlinePreCommentsByPly(std::string_view pgn) { return scanPreComments(pgn, false); }
+
+CommentsByPly GameModelCommentParsers::parseMainlinePreCommentsByPly(std::string_view pgn) { return scanPreComments(pgn, true); }
+
+// The game model reads the comments after each move by the same rules as the pane.
+CommentsByPly GameModelCommentParsers::parseMainlineCommentsByPly(std::string_view pgn) {
+    return PGNPaneScanners::parseMainlineCommentsByPly(pgn);
 }
 
 // ---- 3. mainline NAGs ---------------------------------------------------------------------------

@@ -56,4 +56,14 @@ struct PGNPaneScanners {
     static std::string cleanMarks(std::string_view comment);
 };
 
+// The game model's readers of the mainline comment maps, which the pane uses where its rules
+// name the game model's rather than its own (the scratch board's notation, the comment editor's
+// fallbacks, speech). Their rules differ from the pane's in small ways: a pre-move comment keeps
+// its board-mark directives, brackets and parentheses do not end a word, and a later group of
+// pre-move comments replaces an earlier one at the same ply.
+struct GameModelCommentParsers {
+    static CommentsByPly parseMainlineCommentsByPly(std::string_view pgn);
+    static CommentsByPly parseMainlinePreCommentsByPly(std::string_view pgn);
+};
+
 }  // namespace velmora::notation

@@ -1,6 +1,8 @@
 #include "notation/pane/PGNPaneModel.h"
 
 #include "annotations/PGNArrowParser.h"
+#include "annotations/GText.h"
+#include "annotations/IcuRegex.h"
 #include "annotations/PGNCommentEditor.h"
 #include "notation/GamePaneHTMLRenderer.h"
 #include "notation/NotationLinks.h"
@@ -241,6 +243,7 @@ void PGNPaneModel::handleGameLoaded(const std::optional<ChessGame>& game, bool p
 }
 
 void PGNPaneModel::handleCurrentGameIdChanged() {
+    setIntroCommentDisplayMode(IntroCommentDisplayMode::preview);
     if (app_.boardDisplayMode() == BoardDisplayMode::scratch) {
         vm_.syncScratchVariationTreeFromCurrentPGN();
     } else {
@@ -368,44 +371,186 @@ PGNPaneModel::LinkResult PGNPaneModel::handlePGNLink(const std::string& url) {
     }
     if (link->scheme == "cmt") {
         if (link->host != std::optional<std::string>("edit") || link->queryItems.empty() || !items.ply) return LinkResult::systemAction;
-        const int ply = plyInt();
-        EditorContext ctx;
-        ctx.ply = ply;
-        ctx.preceding = items.kind == std::optional<std::string>("pre");
-        const auto varId = items.var && *items.var != "nil" ? Uuid::fromString(*items.var) : std::nullopt;
-        const auto game = app_.currentGame();
-        if (varId) {
-            ctx.inVariation = true;
-            ctx.variationId = varId;
-            ctx.text = prefillTrailingComment(ply, true, varId);
-            if (ctx.preceding && game) {
-                if (const auto line = vm_.resolveVariationContext(ply, varId)) {
-                    const auto path = vm_.variationPathElements(line->id);
-                    const int offset = std::max(ply - line->startPly, 0);
-                    ctx.text = path && !path->empty()
-                                   ? PGNCommentEditor::extractPrecedingCommentInVariation(game->pgn, *path, offset)
-                                   : PGNCommentEditor::extractPrecedingCommentInVariation(
-                                         game->pgn, line->startPly, line->moves.empty() ? "" : line->moves.front().notation, offset);
+        return handleCommentLink(plyInt(), items.var, items.kind == std::optional<std::string>("pre"));
+    }
+    return LinkResult::systemAction;
+}
+
+namespace {
+
+// Board-mark directives and clock directives out, white space collapsed.
+std::string cleanForMatch(const std::string& comment) {
+    static const IcuRegex squares(R"(\[%\s*csl[^\]]*\])", IcuRegex::CaseInsensitive);
+    static const IcuRegex arrows(R"(\[%\s*cal[^\]]*\])", IcuRegex::CaseInsensitive);
+    std::string s = text::trim(squares.replaceAll(comment, ""));
+    s = text::trim(arrows.replaceAll(s, ""));
+    s = PGNPaneScanners::replaceEMTDirectives(s);
+    static const IcuRegex spaces(R"(\s+)");
+    return text::trim(spaces.replaceAll(s, " "));
+}
+
+std::string normalizedForMatch(const std::string& s) {
+    static const IcuRegex spaces(R"(\s+)");
+    return text::toLower(text::trim(spaces.replaceAll(s, " ")));
+}
+
+bool containsMoveScopedTag(const std::string& s) {
+    const std::string low = text::toLower(s);
+    return low.find("[%repertoire]") != std::string::npos || low.find("[%ainarration]") != std::string::npos ||
+           low.find("[%aierror]") != std::string::npos;
+}
+
+std::string joinWith(const std::vector<std::string>& list, const char* separator) {
+    std::string out;
+    for (const auto& s : list) out += (out.empty() ? "" : separator) + s;
+    return out;
+}
+
+}  // namespace
+
+std::optional<ChessGame> PGNPaneModel::annotatedGame() const {
+    if (auto g = app_.currentGame()) return g;
+    if (auto g = app_.activeGame()) return g;
+    if (app_.boardDisplayMode() == BoardDisplayMode::scratch) return app_.scratchGame();
+    return std::nullopt;
+}
+
+PGNPaneModel::LinkResult PGNPaneModel::handleCommentLink(int ply, const std::optional<std::string>& var, bool pre) {
+    EditorContext ctx;
+    ctx.ply = ply;
+    ctx.preceding = pre;
+    const auto varId = var && *var != "nil" ? Uuid::fromString(*var) : std::nullopt;
+    const auto current = app_.currentGame();
+    std::string fallback = "none";
+    std::string moveSAN;
+    auto mainlineText = [&] {
+        if (pre) {
+            ctx.text = prefillPrecedingComment(ply);
+            if (blank(ctx.text) && current) {
+                const auto map = GameModelCommentParsers::parseMainlinePreCommentsByPly(current->pgn);
+                if (auto it = map.find(ply); it != map.end()) {
+                    ctx.text = joinBlank(it->second);
+                    fallback = "mainlinePreMap";
                 }
-            }
-        } else if (ply == 0) {
-            ctx.intro = true;
-            ctx.preceding = false;
-            ctx.text = prefillIntroComment();
-        } else if (ctx.preceding) {
-            ctx.text = game ? PGNPaneScanners::prefillPrecedingComment(game->pgn, ply) : std::string();
-            if (blank(ctx.text) && game) {
-                const auto map = PGNPaneScanners::parseMainlinePreCommentsByPly(game->pgn);
-                if (auto it = map.find(ply); it != map.end()) ctx.text = joinBlank(it->second);
             }
         } else {
             ctx.text = prefillComment(ply);
+            if (blank(ctx.text) && current) {
+                const auto map = GameModelCommentParsers::parseMainlineCommentsByPly(current->pgn);
+                if (auto it = map.find(ply); it != map.end()) {
+                    ctx.text = joinBlank(it->second);
+                    fallback = "mainlinePostMap";
+                }
+            }
         }
-        if (!ctx.text.empty() && PGNPaneScanners::isDirectiveOnlyClockComment(ctx.text)) return LinkResult::handled;
-        editComment(std::move(ctx));
+    };
+    if (varId) {
+        ctx.inVariation = true;
+        ctx.variationId = varId;
+        const GameVariationLine* line = nullptr;
+        for (const auto& l : vm_.variations())
+            if (l.id == *varId) {
+                line = &l;
+                break;
+            }
+        if (!current || !line) {
+            mainlineText();
+        } else {
+            const int anchor = line->startPly, offset = std::max(ply - line->startPly, 0);
+            const std::string firstSAN = line->moves.empty() ? std::string() : line->moves.front().notation;
+            if (offset < int(line->moves.size())) moveSAN = line->moves[std::size_t(offset)].notation;
+            const auto path = vm_.variationPathElements(line->id);
+            if (path && !path->empty())
+                ctx.text = pre ? PGNCommentEditor::extractPrecedingCommentInVariation(current->pgn, *path, offset)
+                               : PGNCommentEditor::extractTrailingCommentInVariation(current->pgn, *path, offset);
+            else
+                ctx.text = pre ? PGNCommentEditor::extractPrecedingCommentInVariation(current->pgn, anchor, firstSAN, offset)
+                               : PGNCommentEditor::extractTrailingCommentInVariation(current->pgn, anchor, firstSAN, offset);
+            if (blank(ctx.text)) {
+                const std::string key = PGNPaneScanners::firstMoveKey(firstSAN);
+                if (pre) {
+                    const auto map = PGNPaneScanners::parseRootVariationPreCommentsByPlyAndSAN(current->pgn);
+                    if (auto a = map.find(anchor); a != map.end())
+                        if (auto k = a->second.find(key); k != a->second.end()) {
+                            std::vector<std::string> kept;
+                            for (const auto& c : k->second) {
+                                std::string t = cleanForMatch(c);
+                                if (!t.empty() && std::find(kept.begin(), kept.end(), t) == kept.end()) kept.push_back(std::move(t));
+                            }
+                            if (!kept.empty()) {
+                                ctx.text = joinBlank(kept);
+                                fallback = "variationPreMap";
+                            }
+                        }
+                } else {
+                    const auto map = PGNPaneScanners::parseRootVariationTrailingCommentsByPlyAndSAN(current->pgn);
+                    if (auto a = map.find(anchor); a != map.end())
+                        if (auto k = a->second.find(key); k != a->second.end())
+                            if (auto m = k->second.find(offset); m != k->second.end() && !m->second.empty()) {
+                                ctx.text = joinBlank(m->second);
+                                fallback = "variationTrailingMap";
+                            }
+                }
+            }
+        }
+    } else if (ply == 0) {
+        ctx.intro = true;
+        ctx.preceding = false;
+        const std::string intro = prefillIntroComment();
+        ctx.text = intro;
+        if (const auto game = annotatedGame()) {
+            // An intro that repeats the first move's comment is that comment: edit it there.
+            const std::string trailing = prefillComment(1), preceding = prefillPrecedingComment(1);
+            const std::string nIntro = normalizedForMatch(intro), nTrailing = normalizedForMatch(trailing);
+            const std::string nPreceding = normalizedForMatch(preceding);
+            EditorContext moveOne;
+            moveOne.ply = 1;
+            moveOne.replaceExisting = true;
+            if (!nTrailing.empty() && (containsMoveScopedTag(intro) || nIntro == nTrailing)) {
+                VLOG_DEBUG(Log::Category::UI,
+                           "[COMMENT DEBUG] Rerouting intro edit to move-1 trailing comment due to duplicated intro content in game " +
+                               game->id.uuidString());
+                moveOne.text = trailing;
+                editComment(std::move(moveOne));
+                return LinkResult::handled;
+            }
+            if (!nPreceding.empty() && nIntro == nPreceding) {
+                VLOG_DEBUG(Log::Category::UI,
+                           "[COMMENT DEBUG] Rerouting intro edit to move-1 pre-comment due to duplicated intro content in game " +
+                               game->id.uuidString());
+                moveOne.preceding = true;
+                moveOne.text = preceding;
+                editComment(std::move(moveOne));
+                return LinkResult::handled;
+            }
+        }
+    } else {
+        mainlineText();
+    }
+    if (PGNPaneScanners::isDirectiveOnlyClockComment(ctx.text)) {
+        VLOG_DEBUG(Log::Category::UI, "[PGN] Ignoring edit request for clock-only PGN directive at ply " + std::to_string(ply));
         return LinkResult::handled;
     }
-    return LinkResult::systemAction;
+    if (Log::passes(LogKind::Debug)) {
+        std::string label;
+        if (!ctx.intro) {
+            const auto g = annotatedGame();
+            const int first = initialFullmoveNumber(g ? g->pgn : std::string(), false, std::nullopt);
+            const auto shown = moves();
+            if (!ctx.inVariation && ply >= 1 && ply - 1 < int(shown.size())) moveSAN = shown[std::size_t(ply - 1)].notation;
+            label = std::to_string(first + (ply - 1) / 2) + (ply % 2 != 0 ? "." : "...") + moveSAN;
+        }
+        const std::string which = ctx.intro ? "intro" : pre ? "pre" : "post";
+        const bool variationLocus = ctx.inVariation && fallback.rfind("mainline", 0) != 0 && current &&
+                                    std::any_of(vm_.variations().begin(), vm_.variations().end(),
+                                                [&](const GameVariationLine& l) { return l.id == *ctx.variationId; });
+        VLOG_DEBUG(Log::Category::UI, ctx.intro ? "PGN comment clicked | move=intro | locus=mainline | which=intro | existing=\"" + ctx.text + "\""
+                                                : "PGN comment clicked | move=" + label + " | locus=" +
+                                                      (variationLocus ? "variation" : "mainline") + " | which=" + which +
+                                                      " | existing=\"" + ctx.text + "\" | fallback=" + fallback);
+    }
+    editComment(std::move(ctx));
+    return LinkResult::handled;
 }
 
 void PGNPaneModel::removeNAG(int nag, int ply) {
@@ -425,7 +570,7 @@ std::string PGNPaneModel::prefillIntroComment() const {
     const auto game = displayedGame() ? displayedGame() : std::optional<ChessGame>(app_.scratchGame());
     const std::string intro = PGNCommentEditor::extractIntroCommentText(game->pgn);
     if (!blank(intro)) return intro;
-    const auto map = PGNPaneScanners::parseMainlineCommentsByPly(game->pgn);
+    const auto map = GameModelCommentParsers::parseMainlineCommentsByPly(game->pgn);
     if (auto it = map.find(0); it != map.end()) return joinBlank(it->second);
     return {};
 }
@@ -438,7 +583,7 @@ std::string PGNPaneModel::prefillComment(int ply) const {
     }
     const std::string text = PGNCommentEditor::extractTrailingCommentText(game->pgn, ply);
     if (!blank(text)) return text;
-    const auto map = PGNPaneScanners::parseMainlineCommentsByPly(game->pgn);
+    const auto map = GameModelCommentParsers::parseMainlineCommentsByPly(game->pgn);
     if (auto it = map.find(ply); it != map.end() && !it->second.empty()) return joinBlank(it->second);
     return {};
 }
@@ -464,6 +609,19 @@ std::string PGNPaneModel::prefillTrailingComment(int ply, bool inVariation, cons
         if (auto k = a->second.find(PGNPaneScanners::firstMoveKey(firstSAN)); k != a->second.end())
             if (auto m = k->second.find(offset); m != k->second.end()) return joinBlank(m->second);
     return {};
+}
+
+std::string PGNPaneModel::prefillPrecedingComment(int ply) const {
+    const auto game = app_.currentGame();
+    return game ? PGNPaneScanners::prefillPrecedingComment(game->pgn, ply) : std::string();
+}
+
+void PGNPaneModel::beginIntroCommentEditing(const std::string& prefill) {
+    EditorContext ctx;
+    ctx.ply = 0;
+    ctx.intro = true;
+    ctx.text = prefill;
+    editComment(std::move(ctx));
 }
 
 void PGNPaneModel::editComment(EditorContext context) {
@@ -508,10 +666,6 @@ void PGNPaneModel::handleChessGameChanged(const std::string& action) {
     else if (action == "exportPGN") handleExportPGN();
 }
 
-void PGNPaneModel::showStatusMessage(const std::string& message) {
-    statusMessage_ = message;
-    emit statusMessageChanged();
-}
 
 // ---- export -------------------------------------------------------------------------------------
 

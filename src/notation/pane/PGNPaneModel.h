@@ -11,11 +11,18 @@
 #include <string>
 #include <vector>
 
+#include <QVariant>
+
+#include "books/OTBModel.h"
 #include "game/GameHosts.h"
 #include "game/GameViewModel.h"
 #include "notation/DisplayedMainline.h"
 #include "notation/GamePaneExportDocument.h"
 #include "notation/InlineNotationRenderer.h"
+#include "notation/IntroComment.h"
+#include "notation/pane/MoveContextMenu.h"
+#include "notation/SpeechText.h"
+#include "pgn/OpeningLabels.h"
 
 namespace velmora::notation {
 
@@ -26,6 +33,13 @@ public:
     virtual NotationRenderSettings renderSettings() const = 0;
     virtual bool showPGNComments() const = 0;  // "ui_showPGNComments"
     virtual NotationPalette palette() const = 0;
+    // "ui_interfaceFontScale": the pane's other texts.
+    virtual double interfaceFontScale() const { return 1; }
+    // Moves read aloud during playback ("ui_pgnSpeakMoves") and the voice settings.
+    virtual SpeechSettings speechSettings() const { return {}; }
+    // The repertoire tree last built or loaded, and the file it came from.
+    virtual std::shared_ptr<const OTBFileModel> openingTreeBuiltModel() const { return nullptr; }
+    virtual std::optional<std::string> openingTreeBuiltModelSourcePath() const { return std::nullopt; }
 };
 
 // What the pane asks of the desktop: alerts, the comment editor, save panels and file writing.
@@ -75,6 +89,36 @@ public:
     const std::set<std::string>& expandedVarKeys() const { return expandedVarKeys_; }
     const std::optional<std::string>& transientSelectedVarKey() const { return transientSelectedVarKey_; }
     const std::optional<std::string>& statusMessage() const { return statusMessage_; }
+    bool isShowingStatusMessage() const { return isShowingStatusMessage_; }
+    struct Progress {
+        int completed = 0, total = 0;
+        friend bool operator==(const Progress&, const Progress&) = default;
+    };
+    bool isTranslating() const { return isTranslating_; }
+    Progress translationProgress() const { return translationProgress_; }
+    bool isAnnotatingAIErrors() const { return isAnnotatingAIErrors_; }
+    Progress aiErrorsProgress() const { return aiErrorsProgress_; }
+    const std::optional<Uuid>& narrationScrollToken() const { return narrationScrollToken_; }
+
+    // ---- intro comment card ----
+    IntroCommentDisplayMode introCommentDisplayMode() const { return introCommentDisplayMode_; }
+    void setIntroCommentDisplayMode(IntroCommentDisplayMode mode);
+    // The card of the shown game (the scratch game on the scratch board); none while comments are
+    // hidden or the game has no intro comment.
+    std::optional<IntroCommentPresentationModel> introCommentPresentation() const;
+    // "Delete Intro Comment" of the header: the comment removed, the card back to its preview.
+    void deleteIntroComment();
+
+    // ---- header: players and opening ----
+    // The opening shown for the game: the loaded repertoire tree's annotation at the board's
+    // position, the game's tags and moves, the ECO classification, and the split file's name.
+    std::optional<OpeningLabel> openingInfo(const ChessGame& game, const std::optional<std::vector<std::string>>& sanMoves) const;
+    std::optional<OpeningLabel> openingInfoFromLoadedRepertoirePosition() const;
+    std::optional<std::string> splitFileOpeningNameForCurrentMainlinePosition(const std::optional<std::string>& expected) const;
+    bool currentBoardMatchesDisplayedMainline() const;
+    int displayedPlyCount(const ChessGame& game) const;
+    // Leaves the variation shown on the board for the main line at its branch point.
+    void exitVariation();
 
     // ---- reactions ----
     LinkResult handlePGNLink(const std::string& url);
@@ -84,6 +128,37 @@ public:
     void refreshCachedMainlineFromCurrentGame();
     void onAppearSync();
     void expandVariationPath(const Uuid& id);
+
+    // ---- AI jobs, narration, speech and duplicate lines (notification objects as posted) ----
+    void speakMoveIfNeeded(int ply);
+    void handlePGNTranslateProgress(const QVariant& object);
+    void handlePGNTranslateCompleted(const QVariant& object);
+    void handlePGNTranslateCancelled();
+    void handleAIErrorsProgress(const QVariant& object);
+    void handleAIErrorsCompleted(const QVariant& object);
+    void handleAIErrorsCancelled(const QVariant& object);
+    void handleAIErrorsFailed(const QVariant& object);
+    void handleAINarrationCommentsAdded(const QVariant& object);
+    void handleDeleteDuplicateVariationsCommand();
+    // The speech output (none: moves are never spoken); owned by the caller.
+    void setSpeechService(SpeechService* service) { speech_ = service; }
+
+    // ---- move context menu ----
+    struct MoveContext {
+        bool inVariation = false;
+        std::optional<Uuid> variationId;
+        friend bool operator==(const MoveContext&, const MoveContext&) = default;
+    };
+    MoveContext resolvedMoveContext(bool inVariation, const std::optional<Uuid>& variationId,
+                                    const std::optional<std::string>& variationSignature) const;
+    std::vector<MenuItemDescriptor> moveContextMenu(int ply, bool inVariation, const std::optional<Uuid>& variationId,
+                                                    const std::optional<std::string>& variationSignature) const;
+    // Opens the comment editor for the six editing commands, passes the others to the dispatcher
+    // (removals are confirmed first).
+    void routeMoveContextAction(int ply, bool inVariation, const std::optional<Uuid>& variationId,
+                                const std::optional<std::string>& variationSignature, const MoveContextAction& action);
+    // AI requests and the running analysis for the menu (none: AI entries disabled with a reason).
+    void setMoveContextServices(MoveContextServices* services) { menuServices_ = services; }
 
     // ---- comment editing ----
     struct EditorContext {
@@ -101,6 +176,8 @@ public:
     void saveComment(const EditorContext& context, const std::string& text);
     std::string prefillIntroComment() const;
     std::string prefillComment(int ply) const;
+    std::string prefillPrecedingComment(int ply) const;
+    void beginIntroCommentEditing(const std::string& prefill);
     std::string prefillTrailingComment(int ply, bool inVariation, const std::optional<Uuid>& variationId) const;
 
     // ---- export ----
@@ -116,12 +193,15 @@ public:
     // Marks committed first, then the game as it then stands (none: "No Game to Print" shown).
     std::optional<ChessGame> gameToPrint();
 
-    void showStatusMessage(const std::string& message);
+    // Shows the banner; with autoHide it goes 2 s later (whatever message it then shows).
+    void showStatusMessage(const std::string& message, bool autoHide = true);
 
 signals:
     // The shown text must be rebuilt (a fold, a cache or state change).
     void contentChanged();
     void statusMessageChanged();
+    // Job flags and progress, the intro card's mode, the narration scroll token.
+    void paneStateChanged();
 
 private:
     MainlineSources sources() const;
@@ -132,6 +212,11 @@ private:
     NotationRenderInput renderInput(const ChessGame* game, bool includeComments, bool expandAll, bool gameLayout) const;
     NotationRenderContext renderContext() const;
     void removeNAG(int nag, int ply);
+    std::optional<ChessGame> annotatedGame() const;
+    LinkResult handleCommentLink(int ply, const std::optional<std::string>& var, bool pre);
+    std::string precedingCommentForMenu(int ply, const MoveContext& context) const;
+    void setStatusVisible(bool visible);
+    void later(int ms, std::function<void()> run);
     void savePGN(bool exportCommand);
     void exportWithPanel(bool pdf);
 
@@ -143,6 +228,15 @@ private:
     std::optional<std::string> transientSelectedVarKey_;
     CachedMainline cache_;
     std::optional<std::string> statusMessage_;
+    bool isShowingStatusMessage_ = false;
+    bool isTranslating_ = false;
+    Progress translationProgress_;
+    bool isAnnotatingAIErrors_ = false;
+    Progress aiErrorsProgress_;
+    std::optional<Uuid> narrationScrollToken_;
+    IntroCommentDisplayMode introCommentDisplayMode_ = IntroCommentDisplayMode::preview;
+    SpeechService* speech_ = nullptr;
+    MoveContextServices* menuServices_ = nullptr;
 };
 
 // The comment text as written into PGN: "}" becomes ")" and "{" becomes "(", so a typed brace
