@@ -132,8 +132,8 @@ void BM_ArrowKeyStepRepaint(benchmark::State& state) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
             QApplication::sendEvent(&readOnly, &press);
             QApplication::processEvents(); // queued refreshes of the panes
-            board->repaint();
-            notation->repaint();
+            if (!qEnvironmentVariableIsSet("BENCH_NO_BOARD")) board->repaint();
+            if (!qEnvironmentVariableIsSet("BENCH_NO_NOTATION")) notation->repaint();
         }
         state.counters["plies"] = game.totalPly();
     }

@@ -188,6 +188,11 @@ MainWindow::MainWindow(AppState& appState, PaneManager& paneManager, WindowManag
 }
 
 MainWindow::~MainWindow() {
+    // Open sheets go first: closing them reaches back into this window.
+    for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+        d->disconnect(this);
+        delete d;
+    }
     FileOpening::handler() = nullptr;
     SettingsNavigator::showSettingsWindow() = nullptr;
     arrows_.reset();
@@ -385,54 +390,56 @@ void MainWindow::onAppStateChanged(const QString& name) {
         refreshToolbar();
     } else if (name == QLatin1String("pendingExplainableAction")) {
         presentExplainSheet();
-    } else if (name == QLatin1String("showingAIAnalyze")) {
-        presentSheet(name, QStringLiteral("Build Log Assistant"), QStringLiteral("The build-log assistant"));
-    } else if (name == QLatin1String("showingEnginesManager")) {
-        presentSheet(name, QStringLiteral("Engines"), QStringLiteral("The engines manager"));
-    } else if (name == QLatin1String("showingStockfishOnboarding")) {
-        presentSheet(name, QStringLiteral("Set Up Stockfish"), QStringLiteral("The Stockfish onboarding"));
-    } else if (name == QLatin1String("showingPlayLichessSetup")) {
-        presentSheet(name, QStringLiteral("Play on Lichess"), QStringLiteral("Play on Lichess"));
-    } else if (name == QLatin1String("showingEngineVsEngineSetup")) {
-        presentSheet(name, QStringLiteral("Engine vs Engine"), QStringLiteral("Engine-versus-engine games"));
-    } else if (name == QLatin1String("showingGameWDLChart")) {
-        presentWindow(name, QStringLiteral("WDL Chart"), QStringLiteral("The win/draw/loss chart"));
-    } else if (name == QLatin1String("showingAnalyzeGamesDialog")) {
-        presentWindow(name, QStringLiteral("Analyze Games"), QStringLiteral("Batch game analysis"));
-    } else if (name == QLatin1String("showingPlayEngineSetup")) {
-        presentWindow(name, QStringLiteral("Play vs Engine"), QStringLiteral("Play against the engine"));
+    } else {
+        presentFlag(name);
     }
 }
 
-// A sheet stays while its flag is true and clears the flag when it closes.
-void MainWindow::presentSheet(const QString& flag, const QString& title, const QString& what) {
-    bool shown = false;
-    if (flag == QLatin1String("showingAIAnalyze")) shown = app_.showingAIAnalyze();
-    else if (flag == QLatin1String("showingEnginesManager")) shown = app_.showingEnginesManager();
-    else if (flag == QLatin1String("showingStockfishOnboarding")) shown = app_.showingStockfishOnboarding();
-    else if (flag == QLatin1String("showingPlayLichessSetup")) shown = app_.showingPlayLichessSetup();
-    else if (flag == QLatin1String("showingEngineVsEngineSetup")) shown = app_.showingEngineVsEngineSetup();
-    if (!shown) return;
-    placeholder(title, what, [this, flag] {
-        if (flag == QLatin1String("showingAIAnalyze")) app_.setShowingAIAnalyze(false);
-        else if (flag == QLatin1String("showingEnginesManager")) app_.setShowingEnginesManager(false);
-        else if (flag == QLatin1String("showingStockfishOnboarding")) app_.setShowingStockfishOnboarding(false);
-        else if (flag == QLatin1String("showingPlayLichessSetup")) app_.setShowingPlayLichessSetup(false);
-        else if (flag == QLatin1String("showingEngineVsEngineSetup")) app_.setShowingEngineVsEngineSetup(false);
-    });
-}
+namespace {
+// The application state's presentation flags: a sheet stays while its flag is true and clears it
+// when it closes; a window request is one-shot (opened, then set back to false).
+struct Presentation {
+    const char* flag;
+    const bool& (AppState::*get)() const;
+    void (AppState::*set)(bool);
+    bool window;
+    const char* title;
+    const char* what;
+};
+const Presentation kPresentations[] = {
+    {"showingAIAnalyze", &AppState::showingAIAnalyze, &AppState::setShowingAIAnalyze, false, "Build Log Assistant",
+     "The build-log assistant"},
+    {"showingEnginesManager", &AppState::showingEnginesManager, &AppState::setShowingEnginesManager, false, "Engines",
+     "The engines manager"},
+    {"showingStockfishOnboarding", &AppState::showingStockfishOnboarding, &AppState::setShowingStockfishOnboarding, false,
+     "Set Up Stockfish", "The Stockfish onboarding"},
+    {"showingPlayLichessSetup", &AppState::showingPlayLichessSetup, &AppState::setShowingPlayLichessSetup, false,
+     "Play on Lichess", "Play on Lichess"},
+    {"showingEngineVsEngineSetup", &AppState::showingEngineVsEngineSetup, &AppState::setShowingEngineVsEngineSetup, false,
+     "Engine vs Engine", "Engine-versus-engine games"},
+    {"showingGameWDLChart", &AppState::showingGameWDLChart, &AppState::setShowingGameWDLChart, true, "WDL Chart",
+     "The win/draw/loss chart"},
+    {"showingAnalyzeGamesDialog", &AppState::showingAnalyzeGamesDialog, &AppState::setShowingAnalyzeGamesDialog, true,
+     "Analyze Games", "Batch game analysis"},
+    {"showingPlayEngineSetup", &AppState::showingPlayEngineSetup, &AppState::setShowingPlayEngineSetup, true, "Play vs Engine",
+     "Play against the engine"},
+};
+} // namespace
 
-// A window request is a one-shot flag: opened, then set back to false.
-void MainWindow::presentWindow(const QString& flag, const QString& title, const QString& what) {
-    bool requested = false;
-    if (flag == QLatin1String("showingGameWDLChart")) requested = app_.showingGameWDLChart();
-    else if (flag == QLatin1String("showingAnalyzeGamesDialog")) requested = app_.showingAnalyzeGamesDialog();
-    else if (flag == QLatin1String("showingPlayEngineSetup")) requested = app_.showingPlayEngineSetup();
-    if (!requested) return;
-    placeholder(title, what, {});
-    if (flag == QLatin1String("showingGameWDLChart")) app_.setShowingGameWDLChart(false);
-    else if (flag == QLatin1String("showingAnalyzeGamesDialog")) app_.setShowingAnalyzeGamesDialog(false);
-    else app_.setShowingPlayEngineSetup(false);
+void MainWindow::presentFlag(const QString& name) {
+    for (const Presentation& p : kPresentations) {
+        if (name != QLatin1String(p.flag)) continue;
+        if (!(app_.*p.get)()) return;
+        if (p.window) {
+            placeholder(QString::fromLatin1(p.title), QString::fromLatin1(p.what), {});
+            (app_.*p.set)(false);
+        } else {
+            const Presentation* entry = &p; // a table entry lives as long as the program
+            AppState* app = &app_;
+            placeholder(QString::fromLatin1(p.title), QString::fromLatin1(p.what), [app, entry] { (app->*entry->set)(false); });
+        }
+        return;
+    }
 }
 
 QDialog* MainWindow::placeholder(const QString& title, const QString& what, std::function<void()> onClose) {

@@ -66,8 +66,7 @@ private:
     void refreshToolbar();
     void buildBanner();
     void onAppStateChanged(const QString& name);
-    void presentSheet(const QString& flag, const QString& title, const QString& what);
-    void presentWindow(const QString& flag, const QString& title, const QString& what);
+    void presentFlag(const QString& name);
     QDialog* placeholder(const QString& title, const QString& what, std::function<void()> onClose);
     void presentExplainSheet();
     void presentPieceSelection();

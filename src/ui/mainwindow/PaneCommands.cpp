@@ -180,15 +180,15 @@ void PaneCommands::resyncToggleCenter() {
 
 void PaneCommands::resetLayout() {
     panes_.resetLayout();
-    app_.setBottomCollapsed(false);
-    app_.setLeftColumnBoardFraction(0.72);
-    app_.setDbEmbeddedSidebarFraction(0.38);
-    app_.setColumnCount(std::max(app_.columnCount(), 3));
-    resyncToggleCenter();
+    resetLayoutSettings();
 }
 
 void PaneCommands::resetFactoryDefaultLayout() {
     panes_.resetDefaultSavedLayoutToFactory();
+    resetLayoutSettings();
+}
+
+void PaneCommands::resetLayoutSettings() {
     app_.setBottomCollapsed(false);
     app_.setLeftColumnBoardFraction(0.72);
     app_.setDbEmbeddedSidebarFraction(0.38);

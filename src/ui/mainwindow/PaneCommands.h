@@ -45,6 +45,8 @@ private:
     void beginCommand();
     bool createFromDefaults(const QString& id, const char* tag, bool tabAnalysis);
     void resyncToggleCenter();
+    // The settings both resets restore, then the visibility map.
+    void resetLayoutSettings();
 
     AppState& app_;
     PaneManager& panes_;
