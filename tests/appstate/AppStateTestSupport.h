@@ -292,6 +292,10 @@ public:
         };
         d.services.makeVideoPlayer = [log] { return std::make_unique<FakeMedia>(*log, "video"); };
         d.services.makeBrowserWebStore = [log] { return std::make_unique<FakeMedia>(*log, "browser"); };
+        d.services.presentAlert = [this](const AppStateAlert& alert) {
+            alerts.push_back(alert);
+            return alertAnswer ? alertAnswer(alert) : AppStateAlertAnswer{};
+        };
         d.services.stopSharedEngineSearch = [log]() -> QCoro::Task<void> {
             log->add("shared:stopCurrentSearch");
             co_return;
@@ -328,6 +332,9 @@ public:
     std::vector<PlayLichessGameSettings> lichessSettings;
     std::vector<std::optional<QString>> lichessGameIds;
     FakeAnalysis* analysis = nullptr;
+    // The alerts the store showed, and how they are answered (unset: closed).
+    std::vector<AppStateAlert> alerts;
+    std::function<AppStateAlertAnswer(const AppStateAlert&)> alertAnswer;
     std::unique_ptr<AppState> state;
 
 private:
@@ -336,6 +343,12 @@ private:
     QString settingsPath_;
     std::unique_ptr<UserDefaults> defaults_;
 };
+
+template <typename T>
+T await(QCoro::Task<T> task) {
+    return QCoro::waitFor(std::move(task));
+}
+inline void await(QCoro::Task<void> task) { QCoro::waitFor(std::move(task)); }
 
 // Collects the notifications of one name posted while it lives.
 class NotificationRecorder {

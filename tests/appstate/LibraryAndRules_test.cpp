@@ -26,11 +26,6 @@ ChessDatabase db(const QString& path) {
     return d;
 }
 
-template <typename T>
-T await(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
-}
-
 RulesPlatformRule rule(const char* id, bool enabled, int priority) {
     RulesPlatformRule r;
     r.id = QString::fromLatin1(id);

@@ -12,12 +12,6 @@ using namespace velmora::testing;
 
 namespace {
 
-template <typename T>
-T await(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
-}
-void await(QCoro::Task<void> task) { QCoro::waitFor(std::move(task)); }
-
 PlayEngineGameSettings playSettings(PlayerColorChoice colour, std::optional<QUuid> engine = std::nullopt) {
     PlayEngineGameSettings s;
     s.playerName = QStringLiteral("Ana");
