@@ -281,10 +281,13 @@ QCoro::Task<void> ScratchEnginePlayback::playTurns(std::shared_ptr<Run> r) {
     if (!driver->isReady()) throw PlaybackEnded(QStringLiteral("Engine startup timed out"));
 
     std::string lastFEN = r->positions.back();
-    for (int turn = 0; turn < r->moveLimit; ++turn) {
-        checkAlive();
+    auto ensureBoardUnchanged = [&] {
         if (!board.showsScratchGame() || board.position().toFEN() != lastFEN || board.liveOnlineGameInProgress())
             throw PlaybackEnded(QStringLiteral("Stopped because the scratch position changed."));
+    };
+    for (int turn = 0; turn < r->moveLimit; ++turn) {
+        checkAlive();
+        ensureBoardUnchanged();
         const ChessPosition position = board.position();
         const QString side = position.activeColor == ChessColor::white ? QStringLiteral("White") : QStringLiteral("Black");
         setStatus(side + QStringLiteral(" thinking \u00B7 ") + count(completedMoves_, r->moveLimit) + QStringLiteral(" moves"));
@@ -314,6 +317,8 @@ QCoro::Task<void> ScratchEnginePlayback::playTurns(std::shared_ptr<Run> r) {
         if (!searchEnded(*driver, generation))
             throw PlaybackEnded(QStringLiteral("Stopped: the engine did not finish its search."));
         r->searchGeneration.reset();
+        // The move was found for the position the search started from.
+        ensureBoardUnchanged();
 
         const std::optional<TablebaseMovePresentation> tablebase =
             slot->answered && slot->answer ? tablebaseChoice(*slot->answer) : std::nullopt;
