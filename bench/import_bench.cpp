@@ -63,6 +63,7 @@ std::optional<PGNImportEvent::Finished> drain(PGNImportHandle& handle)
     return QCoro::waitFor(all(&handle.events()));
 }
 
+// An empty target name: the file is only read and counted.
 void importInto(benchmark::State& state, const char* targetName)
 {
     const QString file = largePGN();
@@ -71,15 +72,16 @@ void importInto(benchmark::State& state, const char* targetName)
     for (auto _ : state) {
         state.PauseTiming();
         DatabaseService::shared().resetForTesting();
-        targetPath = scratch().filePath(targetName);
-        QFile::remove(targetPath);
+        targetPath = *targetName ? scratch().filePath(targetName) : QString();
+        if (!targetPath.isEmpty()) QFile::remove(targetPath);
         ChessDatabase target;
         target.name = "bench";
         target.filePath = targetPath;
         state.ResumeTiming();
         PGNImportService service;
         auto handle = service.importFile(
-            file, PGNImportOptions{false, false, 131072, true, DedupStrategy::default_, false, true}, target);
+            file, PGNImportOptions{false, false, 131072, true, DedupStrategy::default_, false, true},
+            *targetName ? std::optional<ChessDatabase>(target) : std::nullopt);
         finished = drain(*handle);
         if (!finished) state.SkipWithError("no finished event");
     }
@@ -99,6 +101,9 @@ BENCHMARK(BM_ImportLargePGNIntoBinary)->Unit(benchmark::kMillisecond)->Iteration
 
 void BM_ImportLargePGNIntoPGN(benchmark::State& state) { importInto(state, "bench-target.pgn"); }
 BENCHMARK(BM_ImportLargePGNIntoPGN)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ImportLargePGNCountOnly(benchmark::State& state) { importInto(state, ""); }
+BENCHMARK(BM_ImportLargePGNCountOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

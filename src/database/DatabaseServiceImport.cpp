@@ -219,8 +219,9 @@ std::vector<std::optional<DatabaseService::SaveIfNewResult>> DatabaseService::sa
             out.emplace_back();
             continue;
         }
-        const int64_t f = setFingerprint(database, fingerprint);
-        if (dedup && set.count(f)) {
+        // One walk of the set: the fingerprint goes in unless it is there already.
+        const bool isNew = set.insert(setFingerprint(database, fingerprint)).second;
+        if (dedup && !isNew) {
             out.push_back(SaveIfNewResult{false, stableId(record->id)});
             continue;
         }
@@ -232,7 +233,6 @@ std::vector<std::optional<DatabaseService::SaveIfNewResult>> DatabaseService::sa
         stableIdToUuidMap_[sid] = id;
         list.push_back(std::move(g));
         if (!dedup) noteBinaryEdit(k, id);
-        set.insert(f);
         changed = true;
         out.push_back(SaveIfNewResult{true, sid});
     }

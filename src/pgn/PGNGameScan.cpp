@@ -554,7 +554,7 @@ void PGNScanOptions::setDefaultThreads(unsigned threads) { gDefaultThreads.store
 int64_t PGNScanOptions::defaultChunkBytes()
 {
     const int64_t set = gDefaultChunkBytes.load();
-    return set > 0 ? set : int64_t(256) << 10;
+    return set > 0 ? set : int64_t(128) << 10;
 }
 
 void PGNScanOptions::setDefaultChunkBytes(int64_t bytes) { gDefaultChunkBytes.store(bytes); }

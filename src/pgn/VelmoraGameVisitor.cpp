@@ -42,6 +42,10 @@ bool isAllNumeric(std::string_view text)
 void GameBuilder::reset()
 {
     partial = PartialGame();
+    // Room for a game of ordinary length, so the lists do not grow move by move.
+    partial.sanMoves.reserve(96);
+    partial.mainlineMoves.reserve(96);
+    partial.movetextTokens.reserve(96);
     variationDepth = 0;
     overLimit = false;
     keptBytes = 0;
