@@ -42,11 +42,19 @@ public:
     }
 };
 
+// The settings store of the run: the shared window manager keeps the first one it sees, so one
+// store serves every start (the layout files, the larger part of a cold start, are per home).
+UserDefaults& runDefaults() {
+    static QTemporaryDir dir;
+    static UserDefaults defaults(dir.path() + "/defaults.json");
+    UserDefaults::setStandard(&defaults);
+    return defaults;
+}
+
 // One start in a home folder: the state, the pane manager and the window, shown and painted.
 double startOnce(const QString& home) {
     pointHomeAt(home);
-    UserDefaults defaults(home + "/.config/Velmora/defaults.json");
-    UserDefaults::setStandard(&defaults);
+    runDefaults();
     const auto t0 = std::chrono::steady_clock::now();
     MainWindow::Options options;
     options.runStartupTask = false;
@@ -58,7 +66,6 @@ double startOnce(const QString& home) {
     while (!paint.painted) QApplication::processEvents();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     app.reset();
-    UserDefaults::setStandard(nullptr);
     return ms;
 }
 
@@ -100,8 +107,7 @@ ChessGame annotatedGame() {
 void BM_ArrowKeyStepRepaint(benchmark::State& state) {
     QTemporaryDir home;
     pointHomeAt(home.path());
-    UserDefaults defaults(home.path() + "/.config/Velmora/defaults.json");
-    UserDefaults::setStandard(&defaults);
+    runDefaults();
     {
         MainWindow::Options options;
         options.runStartupTask = false;
@@ -132,12 +138,11 @@ void BM_ArrowKeyStepRepaint(benchmark::State& state) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
             QApplication::sendEvent(&readOnly, &press);
             QApplication::processEvents(); // queued refreshes of the panes
-            if (!qEnvironmentVariableIsSet("BENCH_NO_BOARD")) board->repaint();
-            if (!qEnvironmentVariableIsSet("BENCH_NO_NOTATION")) notation->repaint();
+            board->repaint();
+            notation->repaint();
         }
         state.counters["plies"] = game.totalPly();
     }
-    UserDefaults::setStandard(nullptr);
 }
 BENCHMARK(BM_ArrowKeyStepRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -27,6 +27,7 @@
 #include "ui/workspace/Workspace.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -48,6 +49,8 @@ namespace {
 using Cat = Log::Category;
 
 // Symbol names of the toolbar drawn as glyphs of the system font (no icon theme is assumed).
+QIcon drawGlyphIcon(const QString& symbol, const QColor& color);
+
 QString glyphFor(const QString& symbol) {
     static const std::map<QString, QString> glyphs{
         {"arrow.up.arrow.down", "\u21C5"}, {"map", "\u2318"}, {"point.topleft.down.curvedto.point.bottomright.up", "\u219D"},
@@ -65,6 +68,16 @@ QString glyphFor(const QString& symbol) {
 }
 
 QIcon glyphIcon(const QString& symbol, const QColor& color) {
+    // Drawn once per symbol and colour: the toolbar is refreshed on every step through a game.
+    static QHash<QString, QIcon> cache;
+    const QString key = symbol + QLatin1Char('|') + color.name(QColor::HexArgb);
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    QIcon icon = drawGlyphIcon(symbol, color);
+    cache.insert(key, icon);
+    return icon;
+}
+
+QIcon drawGlyphIcon(const QString& symbol, const QColor& color) {
     const QString glyph = glyphFor(symbol);
     QPixmap pm(40, 40);
     pm.setDevicePixelRatio(2);
@@ -355,19 +368,27 @@ void MainWindow::refreshToolbar() {
     for (const ToolbarItem& item : toolbarItems(state)) {
         QToolButton* b = toolbarButton(item.id);
         if (!b) continue;
-        b->setText(item.label);
-        b->setToolTip(item.tooltip);
-        b->setEnabled(item.enabled);
+        if (b->text() != item.label) b->setText(item.label);
+        if (b->toolTip() != item.tooltip) b->setToolTip(item.tooltip);
+        if (b->isEnabled() != item.enabled) b->setEnabled(item.enabled);
         if (item.kind == ToolbarItem::Kind::pane) {
             const auto pane = panes_.pane(item.id);
             const bool visible = pane && pane->isVisible;
             WorkspaceToggleCenter::shared().set(item.id, visible);
-            b->setIcon(glyphIcon(item.symbol, iconRole(app_, visible)));
-            QPalette p = b->palette();
-            p.setColor(QPalette::ButtonText, iconRole(app_, visible));
-            b->setPalette(p);
+            const QColor color = iconRole(app_, visible);
+            if (b->property("velmoraIconColor").value<QColor>() != color) {
+                b->setProperty("velmoraIconColor", color);
+                b->setIcon(glyphIcon(item.symbol, color));
+                QPalette p = b->palette();
+                p.setColor(QPalette::ButtonText, color);
+                b->setPalette(p);
+            }
         } else {
-            b->setIcon(glyphIcon(item.symbol, tintColor(item.tint, pal)));
+            const QString key = item.symbol + tintColor(item.tint, pal).name(QColor::HexArgb);
+            if (b->property("velmoraIconKey").toString() != key) {
+                b->setProperty("velmoraIconKey", key);
+                b->setIcon(glyphIcon(item.symbol, tintColor(item.tint, pal)));
+            }
         }
     }
     const bool scratch = app_.boardDisplayMode() == BoardDisplayMode::scratch;
