@@ -214,8 +214,15 @@ void BinaryDatabaseAppend::copyExisting(const std::filesystem::path& path, const
 
 void BinaryDatabaseAppend::append(const EncodedBinaryGame& game)
 {
-    const uint32_t length = checkedFieldLength(game.body.size(), "Game " + std::to_string(count()));
-    const uint32_t metadataLength = checkedFieldLength(game.metadata.size(), "The header of game " + std::to_string(count()));
+    // The messages are made only for a record too large to write.
+    constexpr uint64_t kMaxField = UINT32_MAX;
+    const uint32_t length = game.body.size() <= kMaxField
+                                ? uint32_t(game.body.size())
+                                : checkedFieldLength(game.body.size(), "Game " + std::to_string(count()));
+    const uint32_t metadataLength =
+        game.metadata.size() <= kMaxField
+            ? uint32_t(game.metadata.size())
+            : checkedFieldLength(game.metadata.size(), "The header of game " + std::to_string(count()));
     uint8_t fixed[kFixedRecord];
     putU64(fixed, session_.position());
     putU32(fixed + 8, length);

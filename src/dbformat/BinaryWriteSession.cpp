@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "dbformat/WriteTemporary.h"
 
@@ -32,7 +33,9 @@ void BinaryWriteSession::append(const uint8_t* p, size_t n)
 {
     if (buffer_.size() + n > kBufferSize) flush();
     if (n >= kBufferSize) {
+        settle();
         writeAll(p, n);
+        handedOver_ += n;
         return;
     }
     buffer_.insert(buffer_.end(), p, p + n);
@@ -41,13 +44,58 @@ void BinaryWriteSession::append(const uint8_t* p, size_t n)
 void BinaryWriteSession::flush()
 {
     if (buffer_.empty()) return;
-    writeAll(buffer_.data(), buffer_.size());
+    settle();
+    if (!writer_.joinable())
+        writer_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            for (;;) {
+                wake_.wait(lock, [&] { return busy_ || closing_; });
+                if (!busy_) return;
+                lock.unlock();
+                std::exception_ptr failure;
+                try {
+                    writeAll(writing_.data(), writing_.size());
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                lock.lock();
+                if (failure) error_ = failure;
+                busy_ = false;
+                wake_.notify_all();
+            }
+        });
+    std::lock_guard lock(mutex_);
+    std::swap(writing_, buffer_);
     buffer_.clear();
+    handedOver_ += writing_.size();
+    busy_ = true;
+    wake_.notify_all();
+}
+
+void BinaryWriteSession::settle()
+{
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] { return !busy_; });
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+void BinaryWriteSession::stopWriter() noexcept
+{
+    if (!writer_.joinable()) return;
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return !busy_; });
+        closing_ = true;
+        wake_.notify_all();
+    }
+    writer_.join();
 }
 
 void BinaryWriteSession::commit(const BinaryDatabaseHeader& header)
 {
     flush();
+    settle();
+    stopWriter();
     const auto bytes = header.encode();
     size_t done = 0;
     while (done < bytes.size()) {
@@ -76,6 +124,7 @@ void BinaryWriteSession::commit(const BinaryDatabaseHeader& header)
 
 void BinaryWriteSession::abandon() noexcept
 {
+    stopWriter();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temp_.empty()) ::unlink(temp_.c_str());
@@ -96,7 +145,6 @@ void BinaryWriteSession::writeAll(const uint8_t* p, size_t n)
         }
         p += w;
         n -= size_t(w);
-        written_ += uint64_t(w);
     }
 }
 

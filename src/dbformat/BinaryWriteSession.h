@@ -2,9 +2,16 @@
 // One write of a ".vmrdb" file: a temporary file beside the target (the header block zeroed at
 // first), buffered writes with every result checked, then the header, a flush to disk and the
 // rename over the target. Destroyed or abandoned before commit(), it leaves the target untouched.
+// Full buffers are written by a thread of the session's own while the next one fills, so the
+// caller's thread does not wait for the system's copies; a write error comes back from the next
+// flush() or commit().
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbformat/BinaryDatabaseHeader.h"
@@ -21,7 +28,7 @@ public:
     BinaryWriteSession(const BinaryWriteSession&) = delete;
     BinaryWriteSession& operator=(const BinaryWriteSession&) = delete;
 
-    uint64_t position() const { return written_ + buffer_.size(); }
+    uint64_t position() const { return handedOver_ + buffer_.size(); }
 
     void append(const uint8_t* p, size_t n);
     void append(const std::vector<uint8_t>& v) { append(v.data(), v.size()); }
@@ -31,7 +38,7 @@ public:
         append(b, 4);
     }
 
-    // Hands the buffered bytes to the system.
+    // Hands the buffered bytes to the writing thread.
     void flush();
     // Header at the front, data on disk, then the temporary file takes the target's place.
     void commit(const BinaryDatabaseHeader& header);
@@ -44,13 +51,24 @@ public:
 
 private:
     void writeAll(const uint8_t* p, size_t n);
+    // Waits until the writing thread is idle; rethrows its error.
+    void settle();
+    void stopWriter() noexcept;
 
     std::filesystem::path url_;
     std::filesystem::path target_;
     std::string temp_;
     int fd_ = -1;
-    std::vector<uint8_t> buffer_;
-    uint64_t written_ = 0;
+    std::vector<uint8_t> buffer_;  // being filled
+    uint64_t handedOver_ = 0;      // bytes before buffer_
+
+    std::thread writer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<uint8_t> writing_;  // owned by the writer while `busy_`
+    bool busy_ = false;
+    bool closing_ = false;
+    std::exception_ptr error_;
 };
 
 }  // namespace velmora
