@@ -144,7 +144,9 @@ std::string extractVerbalAnnotation(std::string_view comment) {
     s = text::replaceAll(s, "|", " ");
     s = collapseSpaces(s);
     // Punctuation left standing alone by the removals.
-    while (!s.empty() && (s.front() == ',' || s.front() == ';' || s.front() == ':' || s.front() == ' ')) s.erase(0, 1);
+    auto dangling = [](char c) { return c == ',' || c == ';' || c == ':' || c == ' '; };
+    while (!s.empty() && dangling(s.front())) s.erase(0, 1);
+    while (!s.empty() && dangling(s.back())) s.pop_back();
     return text::trim(text::replaceAll(text::replaceAll(s, " ,", ","), " .", "."));
 }
 

@@ -178,10 +178,14 @@ NotationRenderInput PGNPaneModel::renderInput(const ChessGame* game, bool includ
     if (!game) return in;
     in.nagsByPly = PGNPaneScanners::parseMainlineNAGsByPly(pgn);
     if (gameLayout) in.variationPreCommentsByPlyAndSAN = PGNPaneScanners::parseRootVariationPreCommentsByPlyAndSAN(pgn);
-    if (includeComments) {
+    if (includeComments && gameLayout) {
         in.commentsByPly = PGNPaneScanners::parseMainlineCommentsByPly(pgn);
         in.mainlinePreCommentsByPly = PGNPaneScanners::parseMainlinePreCommentsByPly(pgn);
-        if (gameLayout) in.variationTrailingCommentsByPlyAndSAN = PGNPaneScanners::parseRootVariationTrailingCommentsByPlyAndSAN(pgn);
+        in.variationTrailingCommentsByPlyAndSAN = PGNPaneScanners::parseRootVariationTrailingCommentsByPlyAndSAN(pgn);
+    } else if (includeComments) {
+        // The scratch board's notation reads its comments with the game model's rules.
+        in.commentsByPly = GameModelCommentParsers::parseMainlineCommentsByPly(pgn);
+        in.mainlinePreCommentsByPly = GameModelCommentParsers::parseMainlinePreCommentsByPly(pgn);
     }
     return in;
 }
@@ -677,19 +681,20 @@ GamePaneExportDocument PGNPaneModel::currentGamePaneExportDocument(std::optional
     const ChessGame game = g ? *g : app_.scratchGame();
     NotationRenderInput in = renderInput(&game, comments, true, g.has_value());
     in.mainline = g ? immediateMainlineMoves(*g, sources()) : moves();
-    if (!g && comments) {
-        in.commentsByPly = PGNPaneScanners::parseMainlineCommentsByPly(game.pgn);
-        in.mainlinePreCommentsByPly = PGNPaneScanners::parseMainlinePreCommentsByPly(game.pgn);
-    }
     NotationText body = buildInlinePGNAttributed(in, renderContext(), settings_.renderSettings());
     if (g) appendResultToken(body, g->result);
 
     GamePaneExportDocument doc;
     doc.title = exportTitle(game);
-    const int plies = g ? static_cast<int>(in.mainline.size()) : static_cast<int>(moves().size());
+    const int plies = g ? displayedPlyCount(*g) : static_cast<int>(moves().size());
     doc.metadataLines.push_back(exportDateEventMovesLine(game, plies));
-    if (game.eco && !game.eco->empty() && game.opening && !game.opening->empty())
-        doc.metadataLines.push_back("ECO " + *game.eco + " \u2022 " + *game.opening);
+    std::optional<std::vector<std::string>> shown;
+    if (g)
+        for (const auto& m : moves()) {
+            if (!shown) shown.emplace();
+            shown->push_back(m.notation);
+        }
+    if (const auto opening = openingInfo(game, shown)) doc.metadataLines.push_back("ECO " + opening->eco + " \u2022 " + opening->opening);
     doc.metadataLines.push_back(exportPlayersLine(game));
     doc.fen = exportFEN(game.pgn);
     doc.body = resolveColors(body, NotationPalette::defaultLight());
