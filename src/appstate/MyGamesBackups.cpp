@@ -14,15 +14,20 @@ namespace {
 
 const QString kStampPattern = QStringLiteral("yyyy-MM-dd_HHmmss");
 
-// The age of one copy: creation time, else the stamp in the name, else the modification time.
-QDateTime ageOf(const QFileInfo& info, const QString& prefix) {
-    if (const QDateTime born = info.birthTime(); born.isValid()) return born;
-    const QString stamp = info.completeBaseName().mid(prefix.size());
+QDateTime ageOf(const Copy& copy, const QString& prefix) {
+    if (copy.created.isValid()) return copy.created;
+    const QString stamp = QFileInfo(copy.fileName).completeBaseName().mid(prefix.size());
     if (const QDateTime named = QDateTime::fromString(stamp, kStampPattern); named.isValid()) return named;
-    return info.lastModified();
+    return copy.modified;
 }
 
 }  // namespace
+
+std::vector<Copy> oldestFirst(std::vector<Copy> copies, const QString& prefix) {
+    std::stable_sort(copies.begin(), copies.end(),
+                     [&](const Copy& a, const Copy& b) { return ageOf(a, prefix) < ageOf(b, prefix); });
+    return copies;
+}
 
 QStringList rotate(const QString& folder, const QString& baseName, const QString& extension, int keepCount,
                    const QString& justMade) {
@@ -34,25 +39,22 @@ QStringList rotate(const QString& folder, const QString& baseName, const QString
         return {};
     }
     const QString prefix = baseName + QStringLiteral("_backup_");
-    struct Copy {
-        QFileInfo info;
-        QDateTime age;
-    };
     std::vector<Copy> copies;
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
         // The extension is compared exactly: "DiVivov_backup_x.PGN" is not a copy of "DiVivov.pgn".
         if (!info.fileName().startsWith(prefix) || info.suffix() != extension) continue;
-        copies.push_back({info, ageOf(info, prefix)});
+        copies.push_back({info.fileName(), info.birthTime(), info.lastModified()});
     }
     if (int(copies.size()) <= keepCount) return {};
-    std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.age < b.age; });
+    copies = oldestFirst(std::move(copies), prefix);
     // The copy just made always stays; the oldest of the others go.
-    std::erase_if(copies, [&](const Copy& c) { return c.info.absoluteFilePath() == QFileInfo(justMade).absoluteFilePath(); });
+    const QString made = QFileInfo(justMade).fileName();
+    std::erase_if(copies, [&](const Copy& c) { return c.fileName == made; });
     const int removeCount = int(copies.size()) - (keepCount - 1);
     QStringList removed;
     for (int i = 0; i < removeCount; ++i) {
-        if (!QFile::remove(copies[std::size_t(i)].info.absoluteFilePath())) continue;
-        removed.push_back(copies[std::size_t(i)].info.fileName());
+        if (!QFile::remove(dir.filePath(copies[std::size_t(i)].fileName))) continue;
+        removed.push_back(copies[std::size_t(i)].fileName);
         VLOG_DEBUG(Log::Category::Database, QStringLiteral("[DiVivov Backup] Removed old backup: ") + removed.back());
     }
     return removed;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace velmora::MyGamesBackups {
 
@@ -22,6 +23,16 @@ struct Outcome {
 // Copies `path` to Backups/<base>_backup_<yyyy-MM-dd_HHmmss>.<ext> beside it (local time of `now`),
 // never over an existing file, then keeps the newest `keepCount` (1 to 20) copies of it.
 Outcome backupIfNeeded(const QString& path, int keepCount, const QDateTime& now);
+
+// A copy as the rotation sees it.
+struct Copy {
+    QString fileName;
+    QDateTime created;   // invalid where the file system keeps no creation time
+    QDateTime modified;
+};
+// Oldest first (a stable order): by creation time where known, else by the time stamp in the name
+// (after `prefix`), else by modification time.
+std::vector<Copy> oldestFirst(std::vector<Copy> copies, const QString& prefix);
 
 // Deletes the oldest copies of <base>.<ext> in the folder beyond `keepCount`, never `justMade`.
 // Age: the file's creation time where the file system keeps one, else the time stamp in its name,
