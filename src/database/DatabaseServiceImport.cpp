@@ -225,8 +225,9 @@ std::vector<std::optional<DatabaseService::SaveIfNewResult>> DatabaseService::sa
             out.push_back(SaveIfNewResult{false, stableId(record->id)});
             continue;
         }
-        // One copy for the map, the list takes the record itself.
-        ChessGame g = gameForInsertion(*record, k);
+        // One copy for the map, the list takes the record itself (under a new id if its own is taken).
+        ChessGame g = std::move(*record);
+        if (stableIdToUuidMap_.count(stableId(g.id))) g.id = gameForInsertion(g, k).id;
         const Uuid id = g.id;
         const int64_t sid = stableId(id);
         games_.insert_or_assign(id, g);
