@@ -2,6 +2,7 @@
 // A game body of the binary database: the compact record as JSON (ISO 8601 dates), LZFSE-compressed.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "chess/CompactGameData.h"
@@ -14,6 +15,8 @@ struct GameBodyCoder {
 
     // Invalid UTF-8 in the text fields is written as U+FFFD rather than losing the game.
     static std::vector<uint8_t> encode(const CompactGameData& record);
+    // The JSON text that encode() compresses.
+    static std::string json(const CompactGameData& record);
     // Throws BodyDecompressionError, or DecodingError when the JSON is not a compact record.
     static CompactGameData decode(std::span<const uint8_t> compressed);
 };
