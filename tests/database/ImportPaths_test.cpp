@@ -5,9 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 
-#include <zstd.h>
-
-#include <fstream>
+#include <cstdlib>
 
 #include "dbformat/BinaryDatabaseReader.h"
 #include "pgn/PGNGameScan.h"
@@ -145,23 +143,12 @@ protected:
         EXPECT_EQ(many.bytesRead.back(), QFileInfo(file).size());
     }
 
+    // A ".zst" file unpacked by the zstd tool into the scratch folder.
     QString unpack(const QString& zst)
     {
-        QFile in(zst);
-        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
-        const QByteArray packed = in.readAll();
         const QString out = path(QFileInfo(zst).completeBaseName());
-        std::ofstream file(out.toStdString(), std::ios::binary);
-        ZSTD_DStream* ds = ZSTD_createDStream();
-        ZSTD_initDStream(ds);
-        std::vector<char> buf(ZSTD_DStreamOutSize());
-        ZSTD_inBuffer input{packed.constData(), size_t(packed.size()), 0};
-        while (input.pos < input.size) {
-            ZSTD_outBuffer output{buf.data(), buf.size(), 0};
-            if (ZSTD_isError(ZSTD_decompressStream(ds, &output, &input))) break;
-            file.write(buf.data(), std::streamsize(output.pos));
-        }
-        ZSTD_freeDStream(ds);
+        const std::string command = "zstd -dcq '" + zst.toStdString() + "' > '" + out.toStdString() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
         return out;
     }
 };
