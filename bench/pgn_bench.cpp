@@ -279,6 +279,28 @@ void BM_EndlessMainline(benchmark::State& state)
 }
 BENCHMARK(BM_EndlessMainline)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same game through the chunked scan: no place to cut, so one parser reads it in order while
+// the chunks in flight bound the memory.
+void BM_EndlessMainlineAllCores(benchmark::State& state)
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double base = statusMB("VmRSS:");
+    for (auto _ : state) {
+        bool refused = false;
+        scanPGNGames<VelmoraGameVisitor>(
+            std::make_shared<EndlessMainline>(), PGNScanOptions{}, [] { return VelmoraGameVisitor(); },
+            [](PartialGame&& g, const PGNGameSpan&) { return g.skipReason.has_value(); },
+            [&](std::vector<bool>& run) {
+                for (bool r : run) refused = refused || r;
+                return true;
+            });
+        if (!refused) state.SkipWithError("the game was not refused");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * EndlessMainline::kBody);
+    state.counters["peakGrowth_MB"] = statusMB("VmHWM:") - base;
+}
+BENCHMARK(BM_EndlessMainlineAllCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)

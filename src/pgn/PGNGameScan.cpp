@@ -330,7 +330,8 @@ private:
 // The bytes of consecutive chunks as one stream, for the parser that reads a stretch in order.
 class ChainSource final : public ByteSource {
 public:
-    using Pull = std::function<ChunkPtr()>;
+    // Gets the next chunk; told how many bytes were handed out before it.
+    using Pull = std::function<ChunkPtr(int64_t handed)>;
     ChainSource(std::string_view first, Pull pull) : current_(first), pull_(std::move(pull)) {}
 
     int64_t read(uint8_t* dst, int64_t n) override
@@ -341,7 +342,7 @@ public:
                 return -1;
             }
             if (ended_) return 0;
-            ChunkPtr c = pull_();
+            ChunkPtr c = pull_(handed_);
             if (!c) {
                 ended_ = true;
                 return 0;
@@ -353,11 +354,13 @@ public:
         const size_t take = std::min(size_t(n), current_.size());
         std::memcpy(dst, current_.data(), take);
         current_.remove_prefix(take);
+        handed_ += int64_t(take);
         return int64_t(take);
     }
     void seek(int64_t) override { throw std::system_error(ESPIPE, std::generic_category(), "seek"); }
 
 private:
+    int64_t handed_ = 0;
     std::string_view current_;
     ChunkPtr holding_;  // the chunk `current_` points into
     Pull pull_;
@@ -445,7 +448,12 @@ private:
     bool readStretch(Chunk& c, int64_t from)
     {
         std::deque<ChunkPtr> pulled;
-        ChainSource::Pull pull = [&]() -> ChunkPtr {
+        const int64_t capacity = std::max<int64_t>(options_.bufferCapacity, 1);
+        ChainSource::Pull pull = [&](int64_t handed) -> ChunkPtr {
+            // The parser stands at most a ring's length behind what it was handed: a chunk that
+            // starts before that can no longer be where a game ends. Inside one enormous game this
+            // is what keeps memory flat.
+            while (!pulled.empty() && pulled.front()->start < from + handed - capacity) pulled.pop_front();
             if (queue_.empty()) topUp();
             if (queue_.empty()) return nullptr;
             ChunkPtr next = queue_.front();
@@ -454,8 +462,8 @@ private:
             return next;
         };
         const std::string_view rest(c.bytes.data() + (from - c.start), size_t(c.end() - from));
-        PGNParser parser(BufferedReader(std::make_shared<ChainSource>(rest, pull), std::max<int64_t>(options_.bufferCapacity, 1)),
-                         options_.mode, options_.allowNestedComments);
+        PGNParser parser(BufferedReader(std::make_shared<ChainSource>(rest, pull), capacity), options_.mode,
+                         options_.allowNestedComments);
         struct StretchGate final : pgn_scan::Gate {
             std::deque<ChunkPtr>& pulled;
             const std::stop_token& stop;
