@@ -1,6 +1,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
@@ -212,4 +217,100 @@ TEST(PGNPaneView, ShowsARealAnnotatedGame) {
     NotationTextView fresh;
     fresh.setNotation(view.model().render().text, settings.palette());
     EXPECT_EQ(view.textView().document()->toHtml(), fresh.document()->toHtml());
+}
+
+namespace {
+
+class RatedSettings : public PlainSettings {
+public:
+    double interfaceFontScale() const override { return 1; }
+};
+
+QAction* findAction(QMenu* menu, const QString& path) {
+    const QStringList parts = path.split(QLatin1Char('>'));
+    for (int i = 0; i < parts.size(); ++i) {
+        QAction* found = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == parts[i]) found = a;
+        if (!found) return nullptr;
+        if (i + 1 == parts.size()) return found;
+        menu = found->menu();
+        if (!menu) return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(PGNPaneView, HeaderIntroCardAndMoveMenu) {
+    app();
+    ChessGame g;
+    g.white = "Carlsen, Magnus";
+    g.black = "Nepomniachtchi, Ian";
+    g.whiteElo = 2855;
+    g.blackElo = 2782;
+    g.result = GameResult::whiteWins;
+    g.pgn = "[Event \"WCh\"]\n[White \"Carlsen, Magnus\"]\n[Black \"Nepomniachtchi, Ian\"]\n[Result \"1-0\"]\n\n"
+            "{Overview: A long positional squeeze that ends in the longest decisive game of any world championship "
+            "match, won after nearly eight hours of play.\n\nKey moments: The queen trade and the pawn break on move 40.\n\n"
+            "- Carlsen keeps pressing in a drawn ending\n\n- Black cracks under the pressure\n\n1. d4 Nf6 2. Nf3 d5 3. g3}"
+            " 1. d4 {A calm start.} Nf6 2. Nf3 d5 3. g3 e6 (3... Bf5 4. Bg2 e6 {The Slav set-up}) 4. Bg2 $1 Be7 5. O-O O-O 1-0";
+    InMemoryGameAppState state;
+    state.displayMode = BoardDisplayMode::active;
+    state.active = g;
+    GameViewModel vm(&state);
+    vm.loadForPlayback(g);
+    RatedSettings settings;
+    PGNPaneView view(vm, state, settings);
+    view.resize(520, 620);
+    view.show();
+    vm.jumpTo(6);
+    QApplication::processEvents();
+
+    const QString players = view.header().playersLabel()->text();
+    EXPECT_TRUE(players.contains("Magnus Carlsen") && players.contains("(2855)") && players.contains("Ian Nepomniachtchi"))
+        << players.toStdString();
+    // The opening of the position shown (6 plies in), code and name.
+    const auto opening = view.model().openingInfo(g, std::nullopt);
+    ASSERT_TRUE(opening);
+    EXPECT_EQ(view.header().openingLabel()->text().toStdString(), opening->eco + " \u00B7 " + opening->opening);
+
+    // The card: preview with "Show More", then the sections, then the icon, then back.
+    ASSERT_TRUE(view.introCard().isVisible());
+    EXPECT_EQ(view.introCard().toggleButton()->text(), "Show More");
+    EXPECT_TRUE(view.introCard().previewLabel()->text().startsWith("A long positional squeeze"));
+    view.introCard().toggleButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(view.model().introCommentDisplayMode(), IntroCommentDisplayMode::expanded);
+    EXPECT_TRUE(view.introCard().sectionsArea()->isVisible());
+    EXPECT_LE(view.introCard().sectionsArea()->height(), 260);
+    view.grab().toImage().save(QStringLiteral(VELMORA_SOURCE_DIR) + "/build/notation_pane_header_offscreen.png");
+    view.introCard().toggleButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(view.introCard().iconButton()->isVisible());
+    view.introCard().iconButton()->click();
+    EXPECT_EQ(view.model().introCommentDisplayMode(), IntroCommentDisplayMode::expanded);
+
+    // The move menu: a right-click on 4. Bg2 offers its symbols; an AI entry says why it is off.
+    const auto hit = contextHit(PGNLinkBuilder::jumpLink(7, std::nullopt, std::nullopt));
+    ASSERT_TRUE(hit);
+    std::unique_ptr<QMenu> menu(view.buildMoveContextMenu(*hit));
+    QAction* good = findAction(menu.get(), "Set Symbol>!  Good move");
+    ASSERT_TRUE(good);
+    good->trigger();
+    EXPECT_TRUE(vm.isNAGSet(1, 7));
+    QAction* ai = findAction(menu.get(), "AI>Annotate (Append)");
+    ASSERT_TRUE(ai);
+    EXPECT_FALSE(ai->isEnabled());
+    EXPECT_FALSE(ai->toolTip().isEmpty());
+
+    // Following the line shows the "VAR" row; "Mainline" leaves it.
+    for (const auto& line : vm.variations()) view.model().handlePGNLink(PGNLinkBuilder::jumpLink(line.startPly + 1, line.id, std::nullopt));
+    QApplication::processEvents();
+    EXPECT_TRUE(view.header().mainlineButton()->isVisible());
+    view.grab().toImage().save(QStringLiteral(VELMORA_SOURCE_DIR) + "/build/notation_pane_variation_offscreen.png");
+    view.header().mainlineButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(vm.activeVariationId());
+    EXPECT_FALSE(view.header().mainlineButton()->isVisible());
 }

@@ -219,4 +219,8 @@ void NotationTextView::autoScrollCurrentMoveIfNeeded(const std::optional<std::st
     QTimer::singleShot(0, this, [this, from, to] { scrollToRange(from, to); });
 }
 
+void NotationTextView::scrollToBottom() {
+    QTimer::singleShot(0, this, [this] { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); });
+}
+
 }  // namespace velmora::notation

@@ -30,6 +30,8 @@ public:
     void moveHighlight(const NotationText& text, const NotationPalette& palette);
     // Scrolls to the target link (else the highlighted move) when the token changed.
     void autoScrollCurrentMoveIfNeeded(const std::optional<std::string>& token, const std::string& targetLink);
+    // After the next layout: to the end of the text (narration comments arrived).
+    void scrollToBottom();
 
     // The link under a point of the viewport, by the tolerance and fraction rules.
     std::optional<std::string> linkAt(QPointF viewportPoint) const;

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QInputDialog>
+#include <QMenu>
 #include <QPrinter>
 #include <QVBoxLayout>
 
@@ -36,6 +37,35 @@ NotationRenderSettings AppStateNotationSettings::renderSettings() const {
 }
 
 bool AppStateNotationSettings::showPGNComments() const { return app_.showPGNComments(); }
+
+double AppStateNotationSettings::interfaceFontScale() const { return app_.interfaceFontScale(); }
+
+SpeechSettings AppStateNotationSettings::speechSettings() const {
+    SpeechSettings s;
+    s.speakMovesDuringPGNPlayback = app_.speakMovesDuringPGNPlayback();
+    return s;
+}
+
+std::shared_ptr<const OTBFileModel> AppStateNotationSettings::openingTreeBuiltModel() const { return app_.openingTreeBuiltModel(); }
+
+std::optional<std::string> AppStateNotationSettings::openingTreeBuiltModelSourcePath() const {
+    const auto url = app_.openingTreeBuiltModelSourceURL();
+    if (!url || !url->isLocalFile()) return std::nullopt;
+    return url->toLocalFile().toStdString();
+}
+
+std::optional<std::string> DesktopMoveContextServices::aiUnavailableReason() const {
+    return std::string("AI commentary is not available in this version.");
+}
+
+void DesktopMoveContextServices::warn(const std::string& message, const std::string& informative) {
+    DialogSeams::AlertRequest r;
+    r.icon = QMessageBox::Warning;
+    r.messageText = QString::fromStdString(message);
+    r.informativeText = QString::fromStdString(informative);
+    r.buttons << QStringLiteral("OK");
+    DialogSeams::showAlert(r, parent_);
+}
 
 NotationPalette AppStateNotationSettings::palette() const {
     const bool dark = app_.effectiveAppearanceMode() == AppearanceMode::dark;
@@ -115,42 +145,35 @@ std::optional<std::string> DesktopPaneServices::pdfFolder(std::string* error) {
 PGNPaneView::PGNPaneView(GameViewModel& viewModel, GameAppState& appState, NotationPaneSettings& settings, QWidget* parent)
     : QWidget(parent), vm_(viewModel), settings_(settings) {
     services_ = std::make_unique<DesktopPaneServices>(this);
+    menuServices_ = std::make_unique<DesktopMoveContextServices>(this);
     model_ = std::make_unique<PGNPaneModel>(viewModel, appState, settings, *services_);
+    model_->setMoveContextServices(menuServices_.get());
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 8, 10, 8);
+    layout->setContentsMargins(12, 10, 12, 8);
     layout->setSpacing(8);
-    players_ = new QLabel(this);
-    QFont pf = players_->font();
-    pf.setPointSizeF(13);
-    pf.setWeight(QFont::DemiBold);
-    players_->setFont(pf);
-    intro_ = new QLabel(this);
-    intro_->setWordWrap(true);
-    intro_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    intro_->setStyleSheet(QStringLiteral("QLabel { background: rgba(127,127,127,0.10); border: 1px solid rgba(127,127,127,0.18);"
-                                         " border-radius: 8px; padding: 8px; }"));
+    header_ = new PaneHeader(this);
+    intro_ = new IntroCommentCard(this);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: rgba(127,127,127,0.35);"));
+    divider->setStyleSheet(QStringLiteral("color: rgba(127,127,127,0.30);"));
     text_ = new NotationTextView(this);
     status_ = new QLabel(this);
     status_->setAlignment(Qt::AlignCenter);
     status_->setStyleSheet(QStringLiteral("QLabel { background: rgba(40,40,40,0.78); color: white; border-radius: 10px; padding: 4px 12px; }"));
     status_->hide();
-    layout->addWidget(players_);
+    layout->addWidget(header_);
     layout->addWidget(intro_);
     layout->addWidget(divider);
     layout->addWidget(text_, 1);
     layout->addWidget(status_, 0, Qt::AlignHCenter);
 
     text_->onOpenURL = [this](const std::string& url) { model_->handlePGNLink(url); };
-    statusTimer_.setSingleShot(true);
-    connect(&statusTimer_, &QTimer::timeout, status_, &QLabel::hide);
-    connect(model_.get(), &PGNPaneModel::statusMessageChanged, this, [this] {
-        status_->setText(QString::fromStdString(model_->statusMessage().value_or("")));
-        status_->show();
-        statusTimer_.start(2000);
-    });
+    text_->contextMenuBuilder = [this](const ContextHit& hit) { return buildMoveContextMenu(hit); };
+    header_->onExitVariation = [this] { model_->exitVariation(); };
+    header_->onIntroMode = [this](IntroCommentDisplayMode mode) { model_->setIntroCommentDisplayMode(mode); };
+    header_->onDeleteIntro = [this] { model_->deleteIntroComment(); };
+    intro_->onModeChange = [this](IntroCommentDisplayMode mode) { model_->setIntroCommentDisplayMode(mode); };
+    connect(model_.get(), &PGNPaneModel::statusMessageChanged, this, &PGNPaneView::showStatus);
     auto queueRefresh = [this] {
         if (refreshQueued_) return;
         refreshQueued_ = true;
@@ -160,11 +183,19 @@ PGNPaneView::PGNPaneView(GameViewModel& viewModel, GameAppState& appState, Notat
         });
     };
     connect(model_.get(), &PGNPaneModel::contentChanged, this, queueRefresh);
+    connect(model_.get(), &PGNPaneModel::paneStateChanged, this, [this] {
+        refreshHeader();
+        if (model_->narrationScrollToken() && model_->narrationScrollToken() != lastNarrationToken_) {
+            lastNarrationToken_ = model_->narrationScrollToken();
+            text_->scrollToBottom();
+        }
+    });
     for (auto signal : {&GameViewModel::variationsChanged, &GameViewModel::currentGameChanged, &GameViewModel::mainlineMovesChanged,
                         &GameViewModel::userNAGsByPlyChanged, &GameViewModel::userShortCommentsByPlyChanged,
                         &GameViewModel::isPlaybackLoadingChanged})
         connect(&vm_, signal, this, queueRefresh);
     connect(&vm_, &GameViewModel::currentPlyChanged, this, &PGNPaneView::refreshHighlight);
+    connect(&vm_, &GameViewModel::currentPlyChanged, this, [this] { model_->speakMoveIfNeeded(vm_.currentPly()); });
     connect(&vm_, &GameViewModel::activeVariationIdChanged, this, &PGNPaneView::refreshHighlight);
     if (auto* app = dynamic_cast<AppState*>(&appState))
         connect(app, &AppState::propertyChanged, this, queueRefresh);
@@ -176,32 +207,90 @@ PGNPaneView::PGNPaneView(GameViewModel& viewModel, GameAppState& appState, Notat
     center.addObserver(QString::fromLatin1(NotificationName::gameLoaded), this, [this](const Notification&) {
         model_->refreshCachedMainlineFromCurrentGame();
     });
+    const std::pair<const char*, std::function<void(const Notification&)>> jobs[] = {
+        {"pgnTranslateProgress", [this](const Notification& n) { model_->handlePGNTranslateProgress(n.object); }},
+        {"pgnTranslateCompleted", [this](const Notification& n) { model_->handlePGNTranslateCompleted(n.object); }},
+        {"pgnTranslateCancelled", [this](const Notification&) { model_->handlePGNTranslateCancelled(); }},
+        {"aiErrorAnnotationProgress", [this](const Notification& n) { model_->handleAIErrorsProgress(n.object); }},
+        {"aiErrorAnnotationCompleted", [this](const Notification& n) { model_->handleAIErrorsCompleted(n.object); }},
+        {"aiErrorAnnotationCancelled", [this](const Notification& n) { model_->handleAIErrorsCancelled(n.object); }},
+        {"aiErrorAnnotationFailed", [this](const Notification& n) { model_->handleAIErrorsFailed(n.object); }},
+        {"aiNarrationCommentsAdded", [this](const Notification& n) { model_->handleAINarrationCommentsAdded(n.object); }},
+        {"deleteDuplicateVariations", [this](const Notification&) { model_->handleDeleteDuplicateVariationsCommand(); }},
+    };
+    for (const auto& [name, handler] : jobs) center.addObserver(QString::fromLatin1(name), this, handler);
     model_->onAppearSync();
     refresh();
 }
 
 PGNPaneView::~PGNPaneView() { NotificationCenter::defaultCenter().removeObservers(this); }
 
+QMenu* PGNPaneView::buildMoveContextMenu(const ContextHit& hit) {
+    auto* menu = new QMenu(this);
+    menu->setToolTipsVisible(true);
+    const auto descriptors = model_->moveContextMenu(hit.ply, hit.isInVariation, hit.variationId, hit.variationSignature);
+    std::function<void(QMenu*, const std::vector<MenuItemDescriptor>&)> add = [&](QMenu* into, const std::vector<MenuItemDescriptor>& items) {
+        for (const auto& d : items) {
+            if (d.isSeparator) {
+                into->addSeparator();
+                continue;
+            }
+            if (d.children) {
+                add(into->addMenu(QString::fromStdString(d.title)), *d.children);
+                continue;
+            }
+            QAction* action = into->addAction(QString::fromStdString(d.title));
+            action->setEnabled(d.enabled);
+            action->setCheckable(d.state != MenuItemDescriptor::State::off);
+            action->setChecked(d.state == MenuItemDescriptor::State::on);
+            if (!d.unavailableReason.empty()) action->setToolTip(QString::fromStdString(d.unavailableReason));
+            if (!d.action) continue;
+            connect(action, &QAction::triggered, this, [this, hit, chosen = *d.action] {
+                model_->routeMoveContextAction(hit.ply, hit.isInVariation, hit.variationId, hit.variationSignature, chosen);
+            });
+        }
+    };
+    add(menu, descriptors);
+    return menu;
+}
+
+void PGNPaneView::showStatus() {
+    status_->setText(QString::fromStdString(model_->statusMessage().value_or("")));
+    status_->setVisible(model_->isShowingStatusMessage());
+}
+
+void PGNPaneView::refreshHeader() {
+    const double scale = settings_.interfaceFontScale();
+    const auto game = last_.gameLayout ? model_->displayedGame() : std::nullopt;
+    if (game) {
+        PaneHeader::Players p;
+        p.white = formatPlayerName(displayName(game->white, "White"));
+        p.black = formatPlayerName(displayName(game->black, "Black"));
+        p.whiteElo = game->whiteElo;
+        p.blackElo = game->blackElo;
+        p.result = resultToken(game->result);
+        header_->setPlayers(p, scale);
+        const auto opening = model_->openingInfo(*game, std::nullopt);
+        header_->setOpening(opening ? std::optional<std::string>(opening->eco + " \u00B7 " + opening->opening) : std::nullopt);
+    } else {
+        header_->setPlayers(std::nullopt, scale);
+        header_->setOpening(std::nullopt);
+    }
+    header_->setVariationIndicator(vm_.activeVariationId().has_value());
+    const auto card = model_->introCommentPresentation();
+    header_->setIntroMenu(card.has_value() && game.has_value(), model_->introCommentDisplayMode());
+    intro_->setVisible(card.has_value());
+    if (card) intro_->show(*card, model_->introCommentDisplayMode(), scale, settings_.renderSettings().fontScale);
+}
+
 void PGNPaneView::refresh() {
     last_ = model_->render();
     const NotationPalette palette = settings_.palette();
-    const auto game = model_->displayedGame();
-    if (game) {
-        players_->setText(QString::fromStdString(displayName(game->white, "White") + "  \u2013  " + displayName(game->black, "Black")));
-        players_->show();
-    } else {
-        players_->setText(QStringLiteral("Analysis board"));
-    }
-    const std::string intro = game && settings_.showPGNComments() ? PGNCommentEditor::extractIntroCommentText(game->pgn) : std::string();
-    intro_->setVisible(!intro.empty());
-    QString preview = QString::fromStdString(intro).simplified();
-    if (preview.size() > 220) preview = preview.left(220).trimmed() + QStringLiteral("\u2026");
-    intro_->setText(preview);
-    QPalette pal = text_->palette();
     setAutoFillBackground(true);
     QPalette own = palette.panelBackground ? QPalette(toQColor(*palette.panelBackground)) : this->palette();
     if (palette.panelBackground) own.setColor(QPalette::Window, toQColor(*palette.panelBackground));
     setPalette(own);
+    refreshHeader();
     text_->setNotation(last_.text, palette);
     text_->autoScrollCurrentMoveIfNeeded(last_.scrollToken, last_.commentScrollLink);
 }
@@ -210,6 +299,7 @@ void PGNPaneView::refreshHighlight() {
     moveHighlight(last_.text, last_.input, vm_.currentPly(), vm_.activeVariationId());
     text_->moveHighlight(last_.text, settings_.palette());
     text_->autoScrollCurrentMoveIfNeeded(last_.scrollToken + "|" + std::to_string(vm_.currentPly()), last_.commentScrollLink);
+    refreshHeader();  // the opening follows the shown position
 }
 
 bool PGNPaneView::printCurrentGame(QPrinter& printer) {

@@ -12,6 +12,7 @@
 
 #include "notation/pane/PGNPaneModel.h"
 #include "ui/notation/NotationTextView.h"
+#include "ui/notation/PaneHeader.h"
 
 class QPrinter;
 
@@ -31,9 +32,28 @@ public:
     NotationRenderSettings renderSettings() const override;
     bool showPGNComments() const override;
     NotationPalette palette() const override;
+    double interfaceFontScale() const override;
+    SpeechSettings speechSettings() const override;
+    std::shared_ptr<const OTBFileModel> openingTreeBuiltModel() const override;
+    std::optional<std::string> openingTreeBuiltModelSourcePath() const override;
 
 private:
     AppState& app_;
+};
+
+// The desktop has no AI commentary service and no analysis link for the menu yet: the AI entries
+// say so, and the engine comment explains that no analysis is available.
+class DesktopMoveContextServices : public MoveContextServices {
+public:
+    explicit DesktopMoveContextServices(QWidget* parent) : parent_(parent) {}
+    std::optional<std::string> aiUnavailableReason() const override;
+    void requestAIAnnotation(int, bool, bool, bool, const std::optional<Uuid>&) override {}
+    void requestAIRewriteTranslate(int, bool, const std::optional<Uuid>&) override {}
+    std::optional<std::string> engineEvaluationComment(bool) const override { return std::nullopt; }
+    void warn(const std::string& message, const std::string& informative) override;
+
+private:
+    QPointer<QWidget> parent_;
 };
 
 // Alerts and panels through the dialog seams, PDFs through GamePanePDFRenderer, files written atomically.
@@ -61,6 +81,11 @@ public:
 
     PGNPaneModel& model() { return *model_; }
     NotationTextView& textView() { return *text_; }
+    PaneHeader& header() { return *header_; }
+    IntroCommentCard& introCard() { return *intro_; }
+    QLabel& statusBanner() { return *status_; }
+    // The move context menu for a right-click on the text (the caller owns the menu).
+    QMenu* buildMoveContextMenu(const ContextHit& hit);
     // Renders everything again, or (only ply or line changed) moves the highlight.
     void refresh();
     void refreshHighlight();
@@ -68,16 +93,20 @@ public:
     bool printCurrentGame(QPrinter& printer);
 
 private:
+    void refreshHeader();
+    void showStatus();
+
     GameViewModel& vm_;
     NotationPaneSettings& settings_;
     std::unique_ptr<DesktopPaneServices> services_;
+    std::unique_ptr<DesktopMoveContextServices> menuServices_;
     std::unique_ptr<PGNPaneModel> model_;
-    QLabel* players_ = nullptr;
-    QLabel* intro_ = nullptr;
+    PaneHeader* header_ = nullptr;
+    IntroCommentCard* intro_ = nullptr;
     QLabel* status_ = nullptr;
     NotationTextView* text_ = nullptr;
     PGNPaneModel::Rendered last_;
-    QTimer statusTimer_;
+    std::optional<Uuid> lastNarrationToken_;
     bool refreshQueued_ = false;
 };
 
