@@ -1,7 +1,10 @@
 // The application store: construction from a fully populated settings file (every key, full
-// recent lists, 200 orientation rules) with a keychain that answers in 20 ms; and a splitter
-// drag's 10,000 assignments of a limited fraction, with the settings file written off the GUI
-// thread.
+// recent lists, 200 orientation rules) with a keychain that answers in 20 ms; a splitter drag's
+// 10,000 assignments of a limited fraction, with the settings file written off the GUI thread;
+// storing one more move into scratch games of 20, 100 and 300 plies with comments and lines (p50,
+// p99); adding a 100,000-game binary database to My Games (games/s, longest GUI-thread stall).
+// APPSTATE_BENCH_PGN names an already decompressed large PGN file, APPSTATE_BENCH_DB the binary
+// database of its first 100,000 games (written when it does not exist, then kept).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -17,8 +20,22 @@
 #include <mutex>
 #include <thread>
 
+#include <QProcess>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <vector>
+
 #include "appstate/AppState.h"
 #include "database/DatabaseModificationTracker.h"
+#include "database/PGNImportService.h"
+#include "dbformat/BinaryDatabaseWriter.h"
+#include "pgn/PGNParser.h"
+#include "pgn/PGNPlayback.h"
+#include "pgn/VelmoraGameVisitor.h"
 #include "database/DatabaseService.h"
 #include "platform/KeychainService.h"
 #include "platform/UserDefaults.h"
@@ -193,6 +210,140 @@ void BM_DragTenThousandFractionAssignments(benchmark::State& state) {
     KeychainService::setBackend(nullptr);
 }
 BENCHMARK(BM_DragTenThousandFractionAssignments)->Unit(benchmark::kMillisecond);
+
+// A scratch game of `plies` plies (knights out and back), a comment after every White move and a
+// line at every third cycle; and the move that comes next.
+std::pair<ChessGame, std::vector<ChessMove>> annotatedScratchGame(int plies) {
+    static const char* const cycle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    std::string movetext;
+    for (int ply = 0; ply < plies; ++ply) {
+        const int number = ply / 2 + 1;
+        if (ply % 2 == 0) movetext += std::to_string(number) + ". ";
+        movetext += cycle[ply % 4];
+        movetext += ' ';
+        if (ply % 2 == 0) movetext += "{idea " + std::to_string(ply) + "} ";
+        if (ply % 12 == 0) movetext += "(" + std::to_string(number) + ". Nc3 Nc6 " + std::to_string(number + 1) + ". Nb1) ";
+    }
+    ChessGame game;
+    game.white = "Player 1";
+    game.black = "Player 2";
+    game.pgn = "[Event \"Casual Game\"]\n[Site \"Velmora\"]\n[Result \"*\"]\n\n" + movetext + "*";
+    game.moves = PGNPlayback::moves(game.pgn);
+    std::string longer = movetext;
+    if (plies % 2 == 0) longer += std::to_string(plies / 2 + 1) + ". ";
+    longer += cycle[plies % 4];
+    return {game, PGNPlayback::moves(longer + " *")};
+}
+
+void BM_StoreOneMoreMove(benchmark::State& state) {
+    const int plies = int(state.range(0));
+    QFile::remove(g_home + QStringLiteral("/store.json"));
+    UserDefaults defaults(g_home + QStringLiteral("/store.json"));
+    KeychainService::setBackend(std::make_shared<MemoryKeychainBackend>());
+    DatabaseModificationTracker tracker;
+    AppState store(dependencies(defaults, tracker));
+    const auto [game, next] = annotatedScratchGame(plies);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.setScratchGame(game);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        store.saveCurrentPosition(plies + 1, next);
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    if (store.scratchGame().moves.size() != std::size_t(plies + 1)) state.SkipWithError("the move was not stored");
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    KeychainService::setBackend(nullptr);
+}
+BENCHMARK(BM_StoreOneMoreMove)->Arg(20)->Arg(100)->Arg(300)->Iterations(400)->Unit(benchmark::kMillisecond);
+
+double peakRSSMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// The first 100,000 games of the large file as a binary database, written once.
+QString hundredThousandGames() {
+    static QString path;
+    if (!path.isEmpty()) return path;
+    QString pgn = qEnvironmentVariable("APPSTATE_BENCH_PGN");
+    if (pgn.isEmpty()) {
+        pgn = g_home + QStringLiteral("/large.pgn");
+        QProcess zstd;
+        zstd.setStandardOutputFile(pgn);
+        zstd.start(QStringLiteral("zstd"), {QStringLiteral("-dcq"), QStringLiteral(VELMORA_TESTDATA "/pgn/large/masters-players-a-k.pgn.zst")});
+        zstd.waitForFinished(-1);
+    }
+    path = qEnvironmentVariable("APPSTATE_BENCH_DB", g_home + QStringLiteral("/hundred-thousand.vmrdb"));
+    if (QFile::exists(path)) return path;
+    PGNParser parser(pgn.toStdString());
+    VelmoraGameVisitor visitor;
+    int written = 0;
+    BinaryDatabaseWriter().writeDatabaseStream(
+        [&]() -> std::optional<ChessGame> {
+            while (written < 100'000)
+                if (auto g = parser.readGame(visitor)) {
+                    if (auto game = PGNImportService::makeChessGame(*g, false)) {
+                        ++written;
+                        return game;
+                    }
+                } else {
+                    break;
+                }
+            return std::nullopt;
+        },
+        path.toStdString());
+    return path;
+}
+
+void BM_AddBinaryDatabaseToMyGames(benchmark::State& state) {
+    const QString source = hundredThousandGames();
+    KeychainService::setBackend(std::make_shared<MemoryKeychainBackend>());
+    DatabaseModificationTracker tracker;
+    double seconds = 0, longestStallMs = 0;
+    int handled = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DatabaseService::shared().resetForTesting();
+        QFile::remove(AppState::defaultDiVivovPath());
+        QFile::remove(g_home + QStringLiteral("/add.json"));
+        UserDefaults defaults(g_home + QStringLiteral("/add.json"));
+        AppState store(dependencies(defaults, tracker));
+        ChessDatabase db;
+        db.name = QStringLiteral("hundred-thousand");
+        db.filePath = source;
+        // The GUI thread's stalls: the longest gap between turns of its event loop.
+        QElapsedTimer gap;
+        gap.start();
+        double longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+            gap.restart();
+        });
+        tick.start(0);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        const auto summary = QCoro::waitFor(store.addEntireDatabaseToDiVivov(db));
+        seconds += timer.nsecsElapsed() / 1e9;
+        tick.stop();
+        longestStallMs = std::max(longestStallMs, longest);
+        handled = summary.inserted + summary.skipped;
+        if (summary.error) state.SkipWithError(summary.error->toStdString().c_str());
+    }
+    state.counters["games"] = handled;
+    state.counters["games_per_s"] = handled * state.iterations() / seconds;
+    state.counters["longest_gui_stall_ms"] = longestStallMs;
+    state.counters["peak_rss_MiB"] = peakRSSMiB();
+    KeychainService::setBackend(nullptr);
+}
+BENCHMARK(BM_AddBinaryDatabaseToMyGames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

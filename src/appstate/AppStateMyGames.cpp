@@ -8,12 +8,14 @@
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 
 #include "appstate/AppStateInternal.h"
 #include "appstate/MyGamesBackups.h"
 #include "appstate/ScratchPGN.h"
+#include "appstate/WorkerPool.h"
 #include "database/DatabaseModificationTracker.h"
 #include "database/DatabaseService.h"
 #include "dbformat/BinaryDatabaseError.h"
@@ -209,9 +211,9 @@ QCoro::Task<AppState::DiVivovAddSummary> AppState::addGamesInBatches(ChessDataba
                                                                       std::int64_t progressEvery, std::stop_token stop) {
     QPointer<AppState> self(this);
     DiVivovAddSummary summary;
-    // Reading and fingerprinting run off the GUI thread a batch ahead; the GUI thread only inserts,
-    // a batch at a time, so it never stalls for long.
-    constexpr std::int64_t kBatch = 256;
+    // Reading and fingerprinting run off the GUI thread a batch ahead; the GUI thread only inserts
+    // a batch, then gives the event loop a turn.
+    constexpr std::int64_t kBatch = 512;
     std::int64_t handled = 0;
     auto readBatch = [read](std::int64_t lower, std::int64_t upper) {
         return QtConcurrent::run([read, lower, upper] { return read(lower, upper); });
@@ -221,25 +223,33 @@ QCoro::Task<AppState::DiVivovAddSummary> AppState::addGamesInBatches(ChessDataba
         DiVivovBatch batch = co_await next;
         if (!self) co_return summary;
         const std::int64_t upper = std::min(total, lower + kBatch);
-        const bool more = upper < total && !batch.error && !stop.stop_requested();
+        // A stop asked for ends the add after the game being handled.
+        const bool stopping = stop.stop_requested();
+        if (stopping && batch.games.size() > 1) batch.games.resize(1);
+        const bool more = upper < total && !batch.error && !stopping;
         if (more) next = readBatch(upper, std::min(total, upper + kBatch));
-        for (auto& [game, fingerprint] : batch.games) {
-            if (deps_.databaseService->saveGameIfNew(game, myGames, fingerprint).inserted) ++summary.inserted;
+        std::vector<std::pair<std::optional<ChessGame>, std::int64_t>> games;
+        games.reserve(batch.games.size());
+        for (auto& [game, fingerprint] : batch.games) games.emplace_back(std::move(game), fingerprint);
+        const auto results = deps_.databaseService->saveImportedGames(std::move(games), myGames, true);
+        for (const auto& result : results) {
+            if (result && result->inserted) ++summary.inserted;
             ++handled;
             if (progress && (handled % progressEvery == 0 || handled == total))
                 progress(std::min(0.99, double(handled) / double(total)), QStringLiteral("Processed %1/%2").arg(handled).arg(total));
-            if (stop.stop_requested()) {
-                summary.cancelled = true;
-                break;
-            }
         }
-        if (summary.cancelled) break;
+        if (stopping) {
+            summary.cancelled = true;
+            break;
+        }
         if (batch.error) {
             VLOG_ERROR(Log::Category::Database, QStringLiteral("[DiVivov] Binary stream failed: ") + *batch.error);
             summary.error = QStringLiteral("Reading stopped at game %1: %2").arg(handled + 1).arg(*batch.error);
             break;
         }
         lower = upper;
+        if (lower < total) co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self) co_return summary;
     }
     deps_.modificationTracker->markDatabaseAsModified(myGames);
     summary.skipped = int(handled) - summary.inserted;
@@ -328,18 +338,44 @@ QCoro::Task<AppState::DiVivovAddSummary> AppState::addEntireDatabaseToDiVivov(Ch
             co_return summary;
         }
         total = opened.reader->gameCount();
-        read = [reader = opened.reader](std::int64_t lower, std::int64_t upper) {
+        read = [reader = opened.reader, file](std::int64_t lower, std::int64_t upper) {
             DiVivovBatch batch;
+            std::vector<BinaryGameRecord> records;
             try {
-                const auto records = reader->loadGameRecordsBatch(lower, upper);
-                for (const BinaryGameRecord& record : records) {
-                    ChessGame game = reader->loadGame(record);
-                    const std::int64_t fingerprint = Fingerprinter::fingerprint(game);
-                    batch.games.emplace_back(std::move(game), fingerprint);
-                }
-                if (std::int64_t(records.size()) < upper - lower) throw BinaryDatabaseError::unexpectedEOF();
+                records = reader->loadGameRecordsBatch(lower, upper);
+                if (std::int64_t(records.size()) < upper - lower) batch.error = describe(BinaryDatabaseError::unexpectedEOF());
             } catch (const std::exception& e) {
                 batch.error = describe(e);
+            }
+            // The bodies are decoded and fingerprinted on every core, each slice with a reader of its own.
+            constexpr std::size_t kSlice = 32;
+            std::vector<std::optional<std::pair<ChessGame, std::int64_t>>> decoded(records.size());
+            std::vector<std::optional<QString>> errors(records.size());
+            WorkerPool::shared().parallelFor(std::int64_t((records.size() + kSlice - 1) / kSlice), [&](std::int64_t slice) {
+                const std::size_t begin = std::size_t(slice) * kSlice;
+                const std::size_t end = std::min(records.size(), begin + kSlice);
+                try {
+                    BinaryDatabaseReader local(file);
+                    for (std::size_t i = begin; i < end; ++i) {
+                        ChessGame game = local.loadGame(records[i]);
+                        const std::int64_t fingerprint = Fingerprinter::fingerprint(game);
+                        decoded[i].emplace(std::move(game), fingerprint);
+                    }
+                } catch (const std::exception& e) {
+                    for (std::size_t i = begin; i < end; ++i)
+                        if (!decoded[i]) {
+                            errors[i] = describe(e);
+                            break;
+                        }
+                }
+            });
+            // Games up to the first that could not be read, in file order.
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                if (!decoded[i]) {
+                    batch.error = errors[i].value_or(batch.error.value_or(QStringLiteral("unreadable game")));
+                    break;
+                }
+                batch.games.push_back(std::move(*decoded[i]));
             }
             return batch;
         };

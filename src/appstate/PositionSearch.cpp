@@ -1,4 +1,5 @@
 #include "appstate/PositionSearch.h"
+#include "appstate/WorkerPool.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,95 +19,6 @@
 
 namespace velmora {
 namespace {
-
-// ---- a pool of worker threads that a search shares with the calling thread ---------------------------
-
-class WorkerPool {
-public:
-    static WorkerPool& shared() {
-        static WorkerPool pool;
-        return pool;
-    }
-
-    // body(i) for every i in [0, count), on the workers and the calling thread; returns once every
-    // index is done. Workers that wake late find nothing left and do not hold the call up.
-    void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& body) {
-        if (count <= 0) return;
-        if (count == 1 || threads_.empty()) {
-            for (std::int64_t i = 0; i < count; ++i) body(i);
-            return;
-        }
-        auto job = std::make_shared<Job>();
-        job->body = body;
-        job->count = count;
-        {
-            std::lock_guard lock(mutex_);
-            current_ = job;
-            ++generation_;
-        }
-        wake_.notify_all();
-        run(*job);
-        std::unique_lock lock(job->mutex);
-        job->finished.wait(lock, [&] { return job->done.load() == job->count; });
-    }
-
-    int threadCount() const { return int(threads_.size()) + 1; }
-
-private:
-    struct Job {
-        std::function<void(std::int64_t)> body;
-        std::int64_t count = 0;
-        std::atomic<std::int64_t> next{0};
-        std::atomic<std::int64_t> done{0};
-        std::mutex mutex;
-        std::condition_variable finished;
-    };
-
-    WorkerPool() {
-        unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-        // VELMORA_SEARCH_THREADS caps the threads (single-core figures, a shared machine).
-        if (const char* cap = std::getenv("VELMORA_SEARCH_THREADS"); cap && std::atoi(cap) > 0)
-            hardware = std::min(hardware, unsigned(std::atoi(cap)));
-        for (unsigned i = 1; i < hardware; ++i) threads_.emplace_back([this](std::stop_token stop) { loop(stop); });
-    }
-    ~WorkerPool() {
-        for (auto& t : threads_) t.request_stop();
-        wake_.notify_all();
-    }
-
-    static void run(Job& job) {
-        for (;;) {
-            const std::int64_t i = job.next.fetch_add(1);
-            if (i >= job.count) return;
-            job.body(i);
-            if (job.done.fetch_add(1) + 1 == job.count) {
-                std::lock_guard lock(job.mutex);
-                job.finished.notify_all();
-            }
-        }
-    }
-
-    void loop(std::stop_token stop) {
-        std::uint64_t seen = 0;
-        for (;;) {
-            std::shared_ptr<Job> job;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, stop, [&] { return generation_ != seen; });
-                if (stop.stop_requested()) return;
-                seen = generation_;
-                job = current_;
-            }
-            if (job) run(*job);
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::shared_ptr<Job> current_;
-    std::uint64_t generation_ = 0;
-    std::vector<std::jthread> threads_;
-};
 
 constexpr std::uint8_t kWhitePawn = 1;
 constexpr std::uint8_t kBlackPawn = 9;
