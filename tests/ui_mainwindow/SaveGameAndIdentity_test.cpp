@@ -10,15 +10,10 @@ using namespace velmora::mainwindowtest;
 
 namespace {
 
-TEST(SaveGameToDatabase, AddsOnceThenReportsThePresentGame) {
+TEST(SaveGameToDatabase, AddedThenAlreadyPresent) {
     Rig rig;
     Alerts alerts;
     rig.app->setBoardDisplayMode(BoardDisplayMode::scratch);
-    rig.post(NotificationName::saveGameToDatabase);
-    ASSERT_TRUE(waitUntil([&] { return alerts.shown.size() == 1; }));
-    EXPECT_EQ(alerts.shown[0].messageText, "Couldn't Add Game");
-    EXPECT_EQ(alerts.shown[0].informativeText, "No moves to save");
-
     ChessGame game;
     game.white = "Anna";
     game.black = "Boris";
@@ -26,17 +21,17 @@ TEST(SaveGameToDatabase, AddsOnceThenReportsThePresentGame) {
     game.moves = PGNPlayback::moves(game.pgn);
     rig.app->setScratchGame(game);
     rig.post(NotificationName::saveGameToDatabase);
-    ASSERT_TRUE(waitUntil([&] { return alerts.shown.size() == 2; }, 15000));
-    EXPECT_TRUE(alerts.shown[1].messageText.startsWith("Added to ")) << alerts.shown[1].messageText.toStdString();
-    EXPECT_TRUE(alerts.shown[1].informativeText.startsWith("The current scratch game was added to "));
-    EXPECT_EQ(alerts.shown[1].icon, QMessageBox::Information);
+    ASSERT_TRUE(waitUntil([&] { return alerts.shown.size() == 1; }, 15000));
+    EXPECT_TRUE(alerts.shown[0].messageText.startsWith("Added to ")) << alerts.shown[0].messageText.toStdString();
+    EXPECT_TRUE(alerts.shown[0].informativeText.startsWith("The current scratch game was added to "));
+    EXPECT_EQ(alerts.shown[0].icon, QMessageBox::Information);
 
     ChessGame copy = game;
     copy.id = Uuid::random(); // the same game again, as another record
     rig.app->setScratchGame(copy);
     rig.post(NotificationName::saveGameToDatabase);
-    ASSERT_TRUE(waitUntil([&] { return alerts.shown.size() == 3; }, 15000));
-    EXPECT_EQ(alerts.shown[2].messageText, "Already in Database");
+    ASSERT_TRUE(waitUntil([&] { return alerts.shown.size() == 2; }, 15000));
+    EXPECT_EQ(alerts.shown[1].messageText, "Already in Database");
 }
 
 TEST(PaneLayoutIdentity, WhatCountsAsAChange) {

@@ -46,12 +46,13 @@ AnalysisHooks AnalysisHooks::from(AnalysisViewModel* analysis, SharedEngineServi
     return hooks;
 }
 
-AnalysisHooks AnalysisHooks::forMainBoard(GameViewModel& game, PaneManager& panes, QObject* owner) {
+AnalysisHooks AnalysisHooks::forMainBoard(GameViewModel& game, PaneManager& panes, QObject* owner, AnalysisViewModel** created) {
     auto* settings = new UserDefaultsAnalysisAppState(nullptr, owner);
     auto* analysis = new AnalysisViewModel(&SharedEngineService::shared(), owner);
     analysis->setAppState(settings);
     analysis->setPaneManager(&panes);
     analysis->bindTo(&game);
+    if (created) *created = analysis;
     return from(analysis, &SharedEngineService::shared());
 }
 

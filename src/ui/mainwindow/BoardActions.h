@@ -27,8 +27,10 @@ struct AnalysisHooks {
     bool available() const { return bool(analyze); }
     // From the analysis model and the shared engine service (either may be null).
     static AnalysisHooks from(AnalysisViewModel* analysis, SharedEngineService* engines);
-    // An analysis model of the main board on the shared engine, owned by `owner`.
-    static AnalysisHooks forMainBoard(GameViewModel& game, PaneManager& panes, QObject* owner);
+    // An analysis model of the main board on the shared engine, owned by `owner` (handed out
+    // through `created` for the analysis pane and the board).
+    static AnalysisHooks forMainBoard(GameViewModel& game, PaneManager& panes, QObject* owner,
+                                      AnalysisViewModel** created = nullptr);
 };
 
 // The least board-video export model: the two choices a request can preset. The export itself is

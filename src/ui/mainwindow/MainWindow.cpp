@@ -8,6 +8,8 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "ui/AppShellActions.h"
+#include "ui/analysis/AnalysisPaneView.h"
+#include "ui/board/AnalysisBoardAdapter.h"
 #include "ui/board/AppStateBoardHost.h"
 #include "ui/board/BoardPaneView.h"
 #include "ui/board/BoardWidget.h"
@@ -146,11 +148,19 @@ MainWindow::MainWindow(AppState& appState, PaneManager& paneManager, WindowManag
     cards.boardStrip = [this](QWidget* parent) -> QWidget* { return new BoardStrip(app_, parent); };
     workspace_->setCardHost(std::move(cards));
     boardHost_ = std::make_unique<AppStateBoardHost>(app_);
-    registerBoardPaneView(workspace_->registry(), BoardPaneServices{&game, boardHost_.get(), nullptr, nullptr});
-    notation::registerNotationPaneView(workspace_->registry(), game, app_);
-
     WorkspaceController::Services services;
-    if (options_.withAnalysis) services.analysis = AnalysisHooks::forMainBoard(game, panes_, this);
+    AnalysisViewModel* analysis = nullptr;
+    if (options_.withAnalysis) services.analysis = AnalysisHooks::forMainBoard(game, panes_, this, &analysis);
+    BoardAnalysis* boardAnalysis = analysis ? new AnalysisBoardAdapter(*analysis, this) : nullptr;
+    registerBoardPaneView(workspace_->registry(), BoardPaneServices{&game, boardHost_.get(), boardAnalysis, nullptr});
+    notation::registerNotationPaneView(workspace_->registry(), game, app_);
+    if (analysis) {
+        analysispane::AnalysisPaneServices pane;
+        pane.appState = &app_;
+        pane.game = &game;
+        pane.analysis = analysis;
+        analysispane::registerAnalysisPaneView(workspace_->registry(), pane);
+    }
     services.renderBoardPNG = [this](QSize size) { return renderBoardPNG(size); };
     controller_ = std::make_unique<WorkspaceController>(app_, panes_, windowManager, WorkspaceToggleCenter::shared(), services);
 

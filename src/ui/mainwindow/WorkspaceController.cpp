@@ -1,7 +1,6 @@
 #include "ui/mainwindow/WorkspaceController.h"
 
 #include "appstate/AppState.h"
-#include "database/DatabaseService.h"
 #include "game/GameViewModel.h"
 #include "panes/PaneManager.h"
 #include "pgn/PGNExporter.h"
@@ -71,38 +70,6 @@ SaveGameAlert saveGameAlert(const SaveGameResult& r, bool savedScratchGame) {
     return {QStringLiteral("Added to ") + r.databaseName, QStringLiteral("%1 was added to %2.").arg(subject, r.databaseName), false};
 }
 
-QCoro::Task<SaveGameResult> saveDisplayedGame(AppState& appState) {
-    QPointer<AppState> app(&appState);
-    const bool scratch = app->boardDisplayMode() == BoardDisplayMode::scratch;
-    std::optional<ChessGame> game = scratch ? std::optional<ChessGame>(app->scratchGame()) : app->currentGame();
-    if (!game || navigablePlyCount(*game) == 0) co_return SaveGameResult{false, false, {}, QStringLiteral("No moves to save")};
-    std::optional<ChessDatabase> target = scratch ? std::nullopt : app->activeDatabase();
-    if (!target) target = app->workingDatabase();
-    if (!target) {
-        try {
-            auto opening = app->getOrCreateDiVivovDatabase();
-            target = co_await std::move(opening);
-        } catch (const std::exception& error) {
-            VLOG_ERROR(Cat::Service, QStringLiteral("[SaveGame] Failed to get target database: ") + QString::fromUtf8(error.what()));
-            co_return SaveGameResult{false, false, {}, QStringLiteral("Failed to open database: ") + QString::fromUtf8(error.what())};
-        }
-        if (!app) co_return SaveGameResult{false, false, {}, QStringLiteral("The application is closing")};
-    }
-    DatabaseService& service = DatabaseService::shared();
-    const QString text = QString::fromStdString(game->pgn).trimmed();
-    for (const ChessGame& existing : service.games(*target)) {
-        if (existing.id == game->id) break; // an update of the same game
-        if (!text.isEmpty() && QString::fromStdString(existing.pgn).trimmed() == text)
-            co_return SaveGameResult{true, true, target->name, std::nullopt};
-    }
-    try {
-        service.saveGame(*game, *target);
-    } catch (const std::exception& error) {
-        co_return SaveGameResult{false, false, {}, QString::fromUtf8(error.what())};
-    }
-    co_return SaveGameResult{true, false, target->name, std::nullopt};
-}
-
 WorkspaceController::WorkspaceController(AppState& appState, PaneManager& paneManager, WindowManager& windowManager,
                                          WorkspaceToggleCenter& toggles, Services services, QObject* parent)
     : QObject(parent), app_(appState), game_(appState.gameViewModel()), panes_(paneManager), toggles_(toggles),
@@ -114,8 +81,9 @@ WorkspaceController::WorkspaceController(AppState& appState, PaneManager& paneMa
         QPointer<AppState> app(&app_);
         services_.saveCurrentGame = [app]() -> QCoro::Task<SaveGameResult> {
             if (!app) co_return SaveGameResult{false, false, {}, QStringLiteral("The application is closing")};
-            auto save = saveDisplayedGame(*app);
-            co_return co_await std::move(save);
+            auto save = app->saveCurrentGameToDatabase();
+            const AppState::SaveGameResult r = co_await std::move(save);
+            co_return SaveGameResult{r.success, r.isDuplicate, r.databaseName, r.errorMessage};
         };
     }
     subscribe();

@@ -47,7 +47,7 @@ public:
         AnalysisHooks analysis;
         // Renders the board as PNG data of that size; empty data when rendering failed.
         std::function<QByteArray(QSize)> renderBoardPNG;
-        // Saves the displayed game into its database (the store's own save when it has one).
+        // Saves the displayed game into its database (none: the store's own save).
         std::function<QCoro::Task<SaveGameResult>()> saveCurrentGame;
     };
 
@@ -113,9 +113,5 @@ private:
     std::unique_ptr<BoardActions> boardActions_;
     bool editingHeader_ = false;
 };
-
-// A save into the active database, else the working database, else My Games. A game already in
-// the database (same id) is updated; one whose text is already there is reported as present.
-QCoro::Task<SaveGameResult> saveDisplayedGame(AppState& appState);
 
 } // namespace velmora
