@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "annotations/GText.h"
+#include "annotations/IcuRegex.h"
 #include "notation/DisplayedMainline.h"
 
 namespace velmora::notation {
@@ -67,17 +68,8 @@ std::optional<std::string> RepertoireSplitResolver::splitFileOpeningNameForLoade
     bool found = false;
     for (const auto& node : model->nodes) found = found || positionKey(node.fen) == key;
     if (!found) return std::nullopt;
-    std::string stem;
-    bool space = false;
-    for (char c : path.stem().string()) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            space = !stem.empty();
-            continue;
-        }
-        if (space) stem += ' ';
-        space = false;
-        stem += c;
-    }
+    static const IcuRegex spaces(R"(\s+)");
+    const std::string stem = text::trim(spaces.replaceAll(path.stem().string(), " "));
     if (stem.empty()) return std::nullopt;
     if (!expectedOpeningName || text::trim(*expectedOpeningName).empty()) return stem;
     if (openingNamesLikelySame(stem, *expectedOpeningName)) return stem;

@@ -428,24 +428,13 @@ PGNPaneModel::LinkResult PGNPaneModel::handleCommentLink(int ply, const std::opt
     std::string fallback = "none";
     std::string moveSAN;
     auto mainlineText = [&] {
-        if (pre) {
-            ctx.text = prefillPrecedingComment(ply);
-            if (blank(ctx.text) && current) {
-                const auto map = GameModelCommentParsers::parseMainlinePreCommentsByPly(current->pgn);
-                if (auto it = map.find(ply); it != map.end()) {
-                    ctx.text = joinBlank(it->second);
-                    fallback = "mainlinePreMap";
-                }
-            }
-        } else {
-            ctx.text = prefillComment(ply);
-            if (blank(ctx.text) && current) {
-                const auto map = GameModelCommentParsers::parseMainlineCommentsByPly(current->pgn);
-                if (auto it = map.find(ply); it != map.end()) {
-                    ctx.text = joinBlank(it->second);
-                    fallback = "mainlinePostMap";
-                }
-            }
+        ctx.text = pre ? prefillPrecedingComment(ply) : prefillComment(ply);
+        if (!blank(ctx.text) || !current) return;
+        const auto map = pre ? GameModelCommentParsers::parseMainlinePreCommentsByPly(current->pgn)
+                             : GameModelCommentParsers::parseMainlineCommentsByPly(current->pgn);
+        if (auto it = map.find(ply); it != map.end()) {
+            ctx.text = joinBlank(it->second);
+            fallback = pre ? "mainlinePreMap" : "mainlinePostMap";
         }
     };
     if (varId) {
