@@ -13,9 +13,11 @@
 //
 // Use it for every pass over a whole file: import, loading a PGN database, indexing, position
 // search, tree building. The caller supplies
-//   - a visitor factory (one visitor per chunk, used on one thread at a time),
-//   - a per-game function run on the worker threads in no particular order: it turns the parsed
-//     game and its span into whatever the pass keeps (a record, a fingerprint, a count),
+//   - a visitor factory (one visitor per chunk, used on one thread at a time; called from several
+//     threads at once),
+//   - a per-game function run on the worker threads, several at once and in no particular order:
+//     it turns the parsed game and its span into whatever the pass keeps (a record, a fingerprint,
+//     a count), so it must not touch shared state without a lock,
 //   - a sink run on the calling thread with runs of those items in file order; it returns false
 //     to stop the scan.
 //
@@ -27,7 +29,9 @@
 //         [&](std::vector<Converted>& run) { keep(run); return !cancelled(); });
 //
 // With `threads` 1 the file is read by one parser on the calling thread, exactly as a plain
-// readGame() loop does; that is the reference the parallel path is tested against.
+// readGame() loop does; that is the reference the parallel path is tested against. A file that
+// fits one chunk is read on the calling thread too. Read errors of the source reach the caller
+// where a single reader would meet them, after the games before them.
 #include "pgn/ByteSource.h"
 #include "pgn/PGNParser.h"
 #include "pgn/PGNVisitor.h"
@@ -63,7 +67,7 @@ struct PGNScanOptions {
     // Every core, unless changed with setDefaultThreads (tests run both paths through it).
     static unsigned defaultThreads();
     static void setDefaultThreads(unsigned threads);  // 0 restores every core
-    // 256 KiB, unless changed (tests cut small files into many chunks); 0 restores it.
+    // 128 KiB, unless changed (tests cut small files into many chunks); 0 restores it.
     static int64_t defaultChunkBytes();
     static void setDefaultChunkBytes(int64_t bytes);
 };
