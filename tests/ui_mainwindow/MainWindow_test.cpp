@@ -9,6 +9,7 @@
 #include "ui/workspace/PaneStack.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -209,6 +210,28 @@ TEST(HiddenColumnHandles, NarrowClickShowsTheWidthWideClickReopens) {
     EXPECT_TRUE(handles->rightHint()->isVisibleTo(handles));
     EXPECT_EQ(handles->rightHint()->text(), QString::fromUtf8("Increase width to \u2265 1276 px"));
     EXPECT_EQ(w.app->columnCount(), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileImporter, TheStoresRequestIsAnswered) {
+    Window w;
+    DialogSeams::setFileDialogHandler([](QFileDialog& d) -> std::optional<QStringList> {
+        EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFile);
+        return QStringList{"/tmp/chosen.pgn"};
+    });
+    std::optional<AppState::FileImporterResult> result;
+    w.app->fileImporterAllowedTypes = {"pgn"};
+    w.app->fileImporterCompletion = [&](const AppState::FileImporterResult& r) { result = r; };
+    w.app->setShowFileImporter(true);
+    DialogSeams::setFileDialogHandler(nullptr);
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(std::holds_alternative<QList<QUrl>>(*result));
+    EXPECT_EQ(std::get<QList<QUrl>>(*result).value(0), QUrl::fromLocalFile("/tmp/chosen.pgn"));
+    EXPECT_FALSE(w.app->showFileImporter());
+    EXPECT_FALSE(w.app->fileImporterCompletion);
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 #include "panes/WindowManager.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "database/DatabaseModificationTracker.h"
 #include "ui/AppShellActions.h"
+#include "ui/DialogSeams.h"
+#include "ui/SaveChangesPrompt.h"
 #include "ui/analysis/AnalysisPaneView.h"
 #include "ui/board/AnalysisBoardAdapter.h"
 #include "ui/board/AppStateBoardHost.h"
@@ -33,6 +36,7 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -173,6 +177,9 @@ MainWindow::MainWindow(AppState& appState, PaneManager& paneManager, WindowManag
     dock_ = new workspace::DockContainer(*workspace_, central);
     column->addWidget(dock_, 1);
     setCentralWidget(central);
+    // The database save prompt lies over the workspace and shows itself when the tracker asks.
+    savePrompt_ = new SaveChangesPrompt(&DatabaseModificationTracker::shared(), central);
+    savePrompt_->raise();
     buildToolbar();
 
     // Tab cycling through the first tab group with a visible member.
@@ -421,6 +428,8 @@ void MainWindow::onAppStateChanged(const QString& name) {
         refreshToolbar();
     } else if (name == QLatin1String("pendingExplainableAction")) {
         presentExplainSheet();
+    } else if (name == QLatin1String("showFileImporter")) {
+        presentFileImporter();
     } else {
         presentFlag(name);
     }
@@ -548,6 +557,27 @@ void MainWindow::presentExplainSheet() {
     dialog->open();
 }
 
+// The application-wide file importer: the store asks with its flag, allowed types and completion.
+void MainWindow::presentFileImporter() {
+    if (!app_.showFileImporter()) return;
+    QFileDialog dialog(this);
+    dialog.setFileMode(app_.fileImporterAllowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    QStringList patterns;
+    for (const QString& type : app_.fileImporterAllowedTypes) patterns << QStringLiteral("*.") + type;
+    if (!patterns.isEmpty()) dialog.setNameFilter(patterns.join(QLatin1Char(' ')));
+    const auto chosen = DialogSeams::runFileDialog(dialog);
+    if (app_.fileImporterCompletion) {
+        if (chosen) {
+            QList<QUrl> urls;
+            for (const QString& path : *chosen) urls << QUrl::fromLocalFile(path);
+            app_.fileImporterCompletion(AppState::FileImporterResult(urls));
+        } else {
+            app_.fileImporterCompletion(AppState::FileImporterResult(QStringLiteral("Cancelled")));
+        }
+    }
+    app_.resetFileImporter();
+}
+
 void MainWindow::presentPieceSelection() {
     auto* sheet = new PlanPieceSelectionSheet(planSelectablePieces(app_.gameViewModel().board(), app_), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -566,6 +596,15 @@ QList<QDialog*> MainWindow::openSheets() const {
     for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         if (d->isVisible()) out << d;
     return out;
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (savePrompt_ && savePrompt_->parentWidget()) {
+        const QRect area = savePrompt_->parentWidget()->rect();
+        const QSize size = savePrompt_->sizeHint().expandedTo(QSize(420, 0));
+        savePrompt_->setGeometry(QRect(QPoint(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2), size));
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -56,6 +56,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -70,6 +71,7 @@ private:
     QDialog* placeholder(const QString& title, const QString& what, std::function<void()> onClose);
     void presentExplainSheet();
     void presentPieceSelection();
+    void presentFileImporter();
     void showSettings();
 
     AppState& app_;
@@ -83,6 +85,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     QToolBar* panesBar_ = nullptr;
     QFrame* banner_ = nullptr;
+    QWidget* savePrompt_ = nullptr;
     std::map<QString, QToolButton*> buttons_;
     QToolButton* activeSegment_ = nullptr;
     QToolButton* scratchSegment_ = nullptr;
