@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QStringList>
 
-#include "browser/MotifVocabulary.h"
+#include "model/MotifInstance.h"
 #include "chess/PGNDate.h"
 
 namespace velmora::DatabaseCommand {
@@ -144,7 +144,11 @@ std::vector<std::string> motifNames(const QVariant& list)
     for (const QString& n : *names) {
         const QString t = n.trimmed();
         if (t.isEmpty()) continue;
-        if (auto m = MotifVocabulary::resolve(t.toStdString()); m && seen.insert(*m).second) out.push_back(*m);
+        const std::string name = t.toStdString();
+        if (auto m = MotifInstance::motif(name)) {
+            std::string raw(MotifInstance::rawValue(*m));
+            if (seen.insert(raw).second) out.push_back(std::move(raw));
+        }
     }
     return out;
 }
