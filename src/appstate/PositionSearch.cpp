@@ -456,24 +456,27 @@ std::optional<int> PositionSearchIndex::firstOccurrence(const Game& game, const 
                                                         const PackedPosition& target, std::uint64_t signature,
                                                         PrefixCache& cache) const {
     const std::uint16_t* moves = moves_.data() + game.moveBegin;
-    PackedPosition position;
-    int ply = 0;
     // Games of one opening reach their first run through the same moves: the position there is
     // taken from the cache when an earlier game played exactly those moves.
     const int firstRun = runs[0].ply;
-    if (!game.start && firstRun > 0 && firstRun <= PrefixCache::kMaxPlies) {
-        const std::uint16_t* path = firstRun <= Game::kHeadMoves ? game.head.data() : moves;
-        auto& entry = cache.entries[PrefixCache::slot(path, firstRun)];
-        if (entry.plies == firstRun && std::equal(path, path + firstRun, entry.moves.begin())) {
-            if (entry.matches) return firstRun;
-            position = entry.position;
+    const bool cacheable = !game.start && firstRun > 0 && firstRun <= PrefixCache::kMaxPlies;
+    const std::uint16_t* path = firstRun <= Game::kHeadMoves ? game.head.data() : moves;
+    PrefixCache::Entry* entry = cacheable ? &cache.entries[PrefixCache::slot(path, firstRun)] : nullptr;
+    const bool hit = entry && entry->plies == firstRun && std::equal(path, path + firstRun, entry->moves.begin());
+    if (hit && entry->matches) return firstRun;
+    PackedPosition position;
+    int ply = 0;
+    if (cacheable) {
+        if (hit) {
+            position = entry->position;
         } else {
             position = standardStart();
             for (int i = 0; i < firstRun; ++i) position.apply(path[i]);
-            entry.plies = firstRun;
-            std::copy(path, path + firstRun, entry.moves.begin());
-            entry.position = position;
-            entry.matches = position.sameKey(target);
+            entry->plies = firstRun;
+            std::copy(path, path + firstRun, entry->moves.begin());
+            entry->position = position;
+            entry->matches = position.sameKey(target);
+            if (entry->matches) return firstRun;
         }
         ply = firstRun;
     } else {
@@ -515,44 +518,88 @@ PositionSearchIndex::Result PositionSearchIndex::search(const ChessBoard& target
     const std::size_t gameCount = groups.size() - 1;
     result.gamesReplayed = std::int64_t(gameCount);
 
-    auto scan = [&](std::size_t firstGroup, std::size_t lastGroup, std::vector<PositionMatch>& out) {
-        PrefixCache cache;
-        for (std::size_t g = firstGroup; g < lastGroup; ++g) {
-            if ((g & 255) == 0 && stop.stop_requested()) return false;
-            // The games lie far apart in memory: fetch the records and moves of games ahead.
-            if (g + 32 < lastGroup) __builtin_prefetch(&games_[runs[groups[g + 32]].game]);
-            if (g + 16 < lastGroup) __builtin_prefetch(moves_.data() + games_[runs[groups[g + 16]].game].moveBegin);
-            const Posting& first = runs[groups[g]];
-            if (auto ply = firstOccurrence(games_[first.game], &first, groups[g + 1] - groups[g], target, signature, cache))
-                out.push_back({std::int64_t(first.game), *ply});
+    // The candidates go in chunks to every core. Chunks are pure work: the first result published
+    // for a chunk stands, so once the calling thread has run out of untaken chunks it does the
+    // chunks a helper holds itself rather than wait for a helper the system left without a
+    // processor. With a match limit the chunks go in waves, so a scan that finds its matches
+    // early ends early. What the helpers touch is shared, so a late helper outlives the call safely.
+    constexpr std::size_t kChunkGames = 256;
+    struct Scan {
+        std::shared_ptr<const PositionSearchIndex> index;
+        PackedPosition target;
+        std::uint64_t signature = 0;
+        std::vector<Posting> runs;
+        std::vector<std::size_t> groups;
+        std::stop_token stop;
+        std::size_t gameCount = 0;
+        std::size_t first = 0, last = 0;  // the wave
+        std::atomic<std::size_t> next{0};
+        std::vector<std::atomic<std::vector<PositionMatch>*>> results;
+        explicit Scan(std::size_t chunks) : results(chunks) {}
+        ~Scan() {
+            for (auto& r : results) delete r.load();
         }
-        return true;
+        // Runs a chunk into a list of its own and publishes it unless another run did first.
+        void run(std::size_t c) {
+            auto* out = new std::vector<PositionMatch>();
+            PrefixCache cache;
+            const std::size_t begin = c * kChunkGames, end = std::min(gameCount, begin + kChunkGames);
+            for (std::size_t g = begin; g < end; ++g) {
+                if ((g & 63) == 0 && stop.stop_requested()) {
+                    delete out;
+                    return;
+                }
+                // The games lie far apart in memory: fetch the records and moves of games ahead.
+                if (g + 32 < end) __builtin_prefetch(&index->games_[runs[groups[g + 32]].game]);
+                if (g + 16 < end)
+                    __builtin_prefetch(index->moves_.data() + index->games_[runs[groups[g + 16]].game].moveBegin);
+                const Posting& firstRun = runs[groups[g]];
+                if (auto ply = index->firstOccurrence(index->games_[firstRun.game], &firstRun, groups[g + 1] - groups[g],
+                                                      target, signature, cache))
+                    out->push_back({std::int64_t(firstRun.game), *ply});
+            }
+            std::vector<PositionMatch>* none = nullptr;
+            if (!results[c].compare_exchange_strong(none, out)) delete out;
+        }
+        void takeUntaken() {
+            for (;;) {
+                const std::size_t c = next.fetch_add(1);
+                if (c >= last) return;
+                run(c);
+            }
+        }
     };
-
-    // Few candidates: on this thread. Many: in chunks on every core, in waves when a match limit
-    // may end the scan early.
-    constexpr std::size_t kChunkGames = 512;
     const std::size_t chunkCount = (gameCount + kChunkGames - 1) / kChunkGames;
-    const std::size_t wave = maxMatches >= gameCount ? chunkCount : std::size_t(WorkerPool::shared().threadCount()) * 2;
-    std::vector<std::vector<PositionMatch>> found(chunkCount);
-    std::vector<char> complete(chunkCount, 0);
+    auto scan = std::make_shared<Scan>(chunkCount);
+    scan->index = shared_from_this();
+    scan->target = target;
+    scan->signature = signature;
+    scan->runs = std::move(runs);
+    scan->groups = std::move(groups);
+    scan->stop = stop;
+    scan->gameCount = gameCount;
+    const std::size_t helpers = std::size_t(WorkerPool::shared().idleHelpers());
+    const std::size_t wave = maxMatches >= gameCount ? chunkCount : std::max<std::size_t>(1, helpers + 1) * 2;
     for (std::size_t first = 0; first < chunkCount; first += wave) {
-        const std::size_t last = std::min(chunkCount, first + wave);
-        auto body = [&](std::int64_t offset) {
-            const std::size_t c = first + std::size_t(offset);
-            complete[c] = scan(c * kChunkGames, std::min(gameCount, (c + 1) * kChunkGames), found[c]) ? 1 : 0;
-        };
-        if (last - first == 1) body(0);
-        else WorkerPool::shared().parallelFor(std::int64_t(last - first), body);
+        scan->first = first;
+        scan->last = std::min(chunkCount, first + wave);
+        scan->next.store(first);
+        if (scan->last - first > 1 && helpers > 0)
+            WorkerPool::shared().post(std::int64_t(std::min(helpers, scan->last - first - 1)),
+                                      [scan](std::int64_t) { scan->takeUntaken(); });
+        scan->takeUntaken();
+        for (std::size_t c = first; c < scan->last; ++c)
+            if (!scan->results[c].load() && !stop.stop_requested()) scan->run(c);
         std::size_t total = 0;
         result.matches.clear();
-        for (std::size_t c = 0; c < last; ++c) {
-            if (!complete[c]) {
+        for (std::size_t c = 0; c < scan->last; ++c) {
+            const std::vector<PositionMatch>* found = scan->results[c].load();
+            if (!found) {
                 result.cancelled = true;
-                result.gamesSearched = c * kChunkGames < gameCount ? std::int64_t(runs[groups[c * kChunkGames]].game) : count;
+                result.gamesSearched = std::int64_t(scan->runs[scan->groups[c * kChunkGames]].game);
                 return result;
             }
-            for (const PositionMatch& m : found[c]) {
+            for (const PositionMatch& m : *found) {
                 result.matches.push_back(m);
                 if (++total == maxMatches) {
                     result.gamesSearched = m.gameIndex + 1;

@@ -61,7 +61,9 @@ struct PositionMatch {
     friend bool operator==(const PositionMatch&, const PositionMatch&) = default;
 };
 
-class PositionSearchIndex {
+// Always held by a shared pointer (the builders make one): a search keeps the index alive for
+// helpers that finish after it.
+class PositionSearchIndex : public std::enable_shared_from_this<PositionSearchIndex> {
 public:
     // Games [0, gamesIndexed()) of the source; when reading stopped at an unreadable game, its
     // position and the error.

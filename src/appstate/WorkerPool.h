@@ -22,7 +22,8 @@ public:
     }
 
     // body(i) for every i in [0, count), on the workers and the calling thread; returns once every
-    // index is done. Workers that wake late find nothing left and do not hold the call up.
+    // index is done. Workers that wake late find nothing left; a worker the system leaves without
+    // a processor while it holds an index does hold the call up (see post()).
     void parallelFor(std::int64_t count, const std::function<void(std::int64_t)>& body) {
         if (count <= 0) return;
         if (count == 1 || threads_.empty()) {
@@ -43,7 +44,32 @@ public:
         job->finished.wait(lock, [&] { return job->done.load() == job->count; });
     }
 
+    // Hands body(0) ... body(helpers - 1) to the workers and returns at once; nothing waits for
+    // them. The body must own (or share) everything it touches.
+    void post(std::int64_t helpers, std::function<void(std::int64_t)> body) {
+        if (helpers <= 0 || threads_.empty()) return;
+        auto job = std::make_shared<Job>();
+        job->body = std::move(body);
+        job->count = helpers;
+        {
+            std::lock_guard lock(mutex_);
+            current_ = job;
+            ++generation_;
+        }
+        wake_.notify_all();
+    }
+
     int threadCount() const { return int(threads_.size()) + 1; }
+
+    // The helpers worth waking for a short job: the processors the rest of the machine leaves
+    // idle (by its load average), at most the pool's workers. On a busy machine a helper only
+    // takes time slices from the thread that asked.
+    int idleHelpers() const {
+        double load = 0;
+        if (getloadavg(&load, 1) != 1) return int(threads_.size());
+        const int idle = int(std::thread::hardware_concurrency()) - int(load + 0.999);
+        return std::clamp(idle, 0, int(threads_.size()));
+    }
 
 private:
     struct Job {
