@@ -4,6 +4,8 @@
 
 #include <QUuid>
 
+#include <utility>
+
 #include "annotations/GText.h"
 #include "annotations/PGNCommentEditor.h"
 #include "notation/NotationLinks.h"
@@ -348,7 +350,12 @@ void PGNPaneModel::handleDeleteDuplicateVariationsCommand() {
 
 void PGNPaneModel::speakMoveIfNeeded(int ply) {
     const SpeechSettings st = settings_.speechSettings();
-    if (!vm_.isPlaying() || ply < 1 || !st.speakMovesDuringPGNPlayback || !speech_) return;
+    if (!vm_.isPlaying() || ply < 1 || !st.speakMovesDuringPGNPlayback) return;
+    if (!speech_) {
+        static bool told = false;
+        if (!std::exchange(told, true)) VLOG_DEBUG(Log::Category::UI, "[PGN] No speech output on this system: moves are not read aloud");
+        return;
+    }
     const auto line = vm_.moveList(GameViewModel::MoveAnnotationContext::currentSelection(), vm_.currentPly());
     if (int(line.size()) < ply) return;
     const bool scratch = app_.boardDisplayMode() == BoardDisplayMode::scratch;

@@ -277,6 +277,12 @@ void PGNPaneView::refreshHeader() {
         header_->setOpening(std::nullopt);
     }
     header_->setVariationIndicator(vm_.activeVariationId().has_value());
+    std::string jobs;
+    auto count = [](const PGNPaneModel::Progress& p) { return " " + std::to_string(p.completed) + "/" + std::to_string(p.total); };
+    if (model_->isTranslating()) jobs = "Translating comments" + count(model_->translationProgress());
+    if (model_->isAnnotatingAIErrors())
+        jobs += (jobs.empty() ? "" : " \u00B7 ") + std::string("AI mistake comments") + count(model_->aiErrorsProgress());
+    header_->setJobs(jobs);
     const auto card = model_->introCommentPresentation();
     header_->setIntroMenu(card.has_value() && game.has_value(), model_->introCommentDisplayMode());
     intro_->setVisible(card.has_value());

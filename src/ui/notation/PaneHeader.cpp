@@ -84,6 +84,10 @@ PaneHeader::PaneHeader(QWidget* parent) : QWidget(parent) {
     opening_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     opening_->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(opening_);
+    jobs_ = new QLabel(this);
+    jobs_->setForegroundRole(QPalette::PlaceholderText);
+    jobs_->hide();
+    column->addWidget(jobs_);
 
     variationRow_ = new QWidget(this);
     auto* row = new QHBoxLayout(variationRow_);
@@ -124,6 +128,11 @@ void PaneHeader::setOpening(const std::optional<std::string>& line) {
 }
 
 void PaneHeader::setVariationIndicator(bool inVariation) { variationRow_->setVisible(inVariation); }
+
+void PaneHeader::setJobs(const std::string& line) {
+    jobs_->setVisible(!line.empty());
+    jobs_->setText(QString::fromStdString(line));
+}
 
 void PaneHeader::setIntroMenu(bool hasIntro, IntroCommentDisplayMode mode) {
     introMenu_->setVisible(hasIntro);

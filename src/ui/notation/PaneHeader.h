@@ -32,6 +32,8 @@ public:
     void setPlayers(const std::optional<Players>& players, double interfaceScale);
     void setOpening(const std::optional<std::string>& line);
     void setVariationIndicator(bool inVariation);
+    // The running AI jobs on the game ("Translating comments 3/10"); empty hides the line.
+    void setJobs(const std::string& line);
     // The intro comment menu: offered while the game has an intro comment.
     void setIntroMenu(bool hasIntro, IntroCommentDisplayMode mode);
 
@@ -41,12 +43,14 @@ public:
 
     QLabel* playersLabel() const { return players_; }
     QLabel* openingLabel() const { return opening_; }
+    QLabel* jobsLabel() const { return jobs_; }
     QPushButton* mainlineButton() const { return mainline_; }
     QToolButton* introMenuButton() const { return introMenu_; }
 
 private:
     QLabel* players_;
     QLabel* opening_;
+    QLabel* jobs_;
     QWidget* variationRow_;
     QPushButton* mainline_;
     QToolButton* introMenu_;
