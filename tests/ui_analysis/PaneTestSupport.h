@@ -89,8 +89,8 @@ public:
     }
     EngineConfig addStockfish(const std::string& name = "Stockfish") {
         EngineConfig config = addEngine(name, stockfishPath);
-        config.optionOverrides["Threads"] = UCIOptionValue::makeInt(1);
-        config.optionOverrides["Hash"] = UCIOptionValue::makeInt(16);
+        config.optionOverrides.insert_or_assign("Threads", UCIOptionValue::makeInt(1));
+        config.optionOverrides.insert_or_assign("Hash", UCIOptionValue::makeInt(16));
         engines->updateEngine(config);
         return config;
     }

@@ -389,6 +389,20 @@ void AnalysisPaneView::refreshBody() {
     }
     filler_->setVisible(!layout.lines);
     shownLayout_ = layout;
+    fitMessage();
+}
+
+void AnalysisPaneView::fitMessage() {
+    // A short message sits centred on one line; a long one wraps at the pane's width.
+    const int available = std::max(px(80), body_->width() - 2 * px(16) - (messageIcon_->isVisible() ? px(24) : 0) -
+                                               (messageSpinner_->isVisible() ? px(24) : 0));
+    const int wanted = messageText_->fontMetrics().horizontalAdvance(messageText_->text()) + 2;
+    messageText_->setFixedWidth(std::min(wanted, available));
+}
+
+void AnalysisPaneView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitMessage();
 }
 
 void AnalysisPaneView::toggleAnalysis() {

@@ -77,6 +77,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -86,6 +87,7 @@ private:
     void refreshHeader();
     void refreshLines();
     void refreshBody();
+    void fitMessage();
 
     AnalysisPaneServices services_;
     AnalysisPaneController* controller_;

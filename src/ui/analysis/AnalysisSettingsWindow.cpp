@@ -68,6 +68,7 @@ void AnalysisSettingsWindowController::show(AppState& appState, AnalysisViewMode
     }
     panel_ = new AnalysisSettingsPanel(appState, analysis, engines, callbacks, window_);
     window_->layout()->addWidget(panel_);
+    panel_->show();
 
     if (lastFrame_) {
         window_->setGeometry(*lastFrame_);
@@ -101,6 +102,9 @@ bool AnalysisSettingsWindowController::eventFilter(QObject* watched, QEvent* eve
         // Kept in memory only: the next showing in this run opens here again.
         lastFrame_ = window_->geometry();
         if (panel_) panel_->hide();  // the panel commits its draft before the window goes
+        // The window deletes itself; the next showing builds a new one.
+        window_ = nullptr;
+        panel_ = nullptr;
     }
     return QObject::eventFilter(watched, event);
 }

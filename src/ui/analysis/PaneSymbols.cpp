@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTransform>
 
 #include <cmath>
 
@@ -82,17 +83,18 @@ void drawSymbol(QPainter& p, PaneSymbol symbol, const QRectF& box, const QColor&
     }
     case PaneSymbol::handRaised: {
         QPainterPath hand;
-        const double fingers[][2] = {{0.22, 0.30}, {0.38, 0.12}, {0.54, 0.08}, {0.70, 0.16}};
+        // Four fingers over a rounded palm, the thumb to the left.
+        const double fingers[][3] = {{0.28, 0.22, 0.60}, {0.42, 0.08, 0.58}, {0.56, 0.05, 0.58}, {0.70, 0.14, 0.60}};
         for (const auto& f : fingers)
-            hand.addRoundedRect(QRectF(at(box, f[0], f[1]), at(box, f[0] + 0.13, 0.62)), w * 0.065, w * 0.065);
-        hand.addRoundedRect(QRectF(at(box, 0.22, 0.45), at(box, 0.83, 0.94)), w * 0.2, w * 0.2);
+            hand.addRoundedRect(QRectF(at(box, f[0], f[1]), at(box, f[0] + 0.12, f[2])), w * 0.06, w * 0.06);
+        hand.addRoundedRect(QRectF(at(box, 0.28, 0.46), at(box, 0.82, 0.96)), w * 0.18, w * 0.18);
         QPainterPath thumb;
-        thumb.moveTo(at(box, 0.22, 0.62));
-        thumb.lineTo(at(box, 0.08, 0.46));
-        thumb.lineTo(at(box, 0.16, 0.40));
-        thumb.lineTo(at(box, 0.30, 0.52));
-        thumb.closeSubpath();
-        p.fillPath(hand.united(thumb), color);
+        thumb.addRoundedRect(QRectF(at(box, -0.06, -0.06), at(box, 0.06, 0.30)).translated(0, 0), w * 0.06, w * 0.06);
+        QTransform turn;
+        turn.translate(box.left() + w * 0.22, box.top() + box.height() * 0.50);
+        turn.rotate(-40);
+        hand.addPath(turn.map(thumb));
+        p.fillPath(hand.simplified(), color);
         break;
     }
     case PaneSymbol::gear: {

@@ -46,7 +46,7 @@ public:
     }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         p->save();
-        const QRect r = option.rect.adjusted(0, 0, 0, -px(3));
+        const QRect r = option.rect.adjusted(px(2), 0, -px(6), -px(3));
         p->setPen(palette_.text);
         p->setFont(moveFont_);
         p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
