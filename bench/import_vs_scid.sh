@@ -1,45 +1,39 @@
 #!/usr/bin/env bash
 # Import of the large PGN file (200,809 games) into a new database, ours against Scid's importer
-# (`sc_base import` in Debian's tkscid) on the same file. Whole processes timed from outside by
-# farm-bench: three runs each after one warm-up, alternating, both reading the file from the page
-# cache, neither pinned (each uses the threads it wants), no display wrapper (tkscid needs none
-# for an import). Ours: with duplicate detection, into a binary database that the games stream to
-# (bench_import BM_ImportLargePGNIntoBinary). Medians are printed, the ratio last.
+# (`sc_base import` in Debian's tkscid) on the same file. Whole processes timed from outside
+# (bench/whole_process.py): three runs each after one warm-up, alternating, both reading the file
+# from the page cache, neither pinned (each uses the threads it wants), no display wrapper (tkscid
+# needs none for an import). Ours: with duplicate detection, into a binary database that the
+# games stream to (bench_import BM_ImportLargePGNIntoBinary). Medians are printed, the ratio last.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
-build=${VELMORA_BENCH_BUILD:-build/bench}
-bench="$build/bench/bench_import"
-zst="$root/../shared/testdata/pgn/large/masters-players-a-k.pgn.zst"
+source "$(dirname "$0")/compare_common.sh"
 runs=${RUNS:-3}
-[ -x "$bench" ] || { echo "build $bench first (scripts/bench)"; exit 1; }
-command -v farm-bench >/dev/null || { echo "farm-bench not found"; exit 1; }
-scid=$(command -v tkscid || true)
-[ -z "$scid" ] && [ -x /usr/games/tkscid ] && scid=/usr/games/tkscid
-[ -n "$scid" ] || { echo "tkscid not found (Debian package scid)"; exit 1; }
+bench="$build/bench/bench_import"
+scid=$(need tkscid scid)
+ensure_built bench_import
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-zstd -dcq "$zst" > "$work/large.pgn"
-cat "$work/large.pgn" > /dev/null  # into the page cache; the warm-up runs keep it there
+unpack_large "$work"
 export IMPORT_BENCH_FILE="$work/large.pgn"
 
 # Our counts and memory, from one run outside the timing.
 "$bench" --benchmark_filter='BM_ImportLargePGNIntoBinary/' --benchmark_format=json 2>/dev/null > "$work/ours.json"
 
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-farm-bench -n "$runs" --warmup 1 --timeout 900 \
-  --vs "sh -c 'cd $work && rm -f scidbench.si4 scidbench.sg4 scidbench.sn4 && exec $scid $root/bench/scid_import.tcl scidbench large.pgn'" \
-  -- "$bench" --benchmark_filter='BM_ImportLargePGNIntoBinary/' > "$work/farm.txt" 2>&1 || { cat "$work/farm.txt"; exit 1; }
-load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-cat "$work/farm.txt"
+load_before=$(loadavg)
+"${whole[@]}" -n "$runs" --warmup 1 \
+  "$bench --benchmark_filter=BM_ImportLargePGNIntoBinary/" \
+  "sh -c 'cd $work && rm -f scidbench.si4 scidbench.sg4 scidbench.sn4 && exec $scid $root/bench/scid_import.tcl scidbench large.pgn'" \
+  > "$work/timed.txt"
+load_after=$(loadavg)
+cat "$work/timed.txt"
 
-python3 - "$work/ours.json" "$work/farm.txt" "$load_before" "$load_after" <<'PY'
+python3 - "$work/ours.json" "$work/timed.txt" "$load_before" "$load_after" <<'PY'
 import json, re, sys
 b = json.load(open(sys.argv[1]))["benchmarks"][0]
-farm = open(sys.argv[2]).read()
+timed = open(sys.argv[2]).read()
 def median(row):
-    m = re.search(r"^" + re.escape(row) + r"\s+(\S+)\s+(\S+)\s+(\S+)", farm, re.M)
+    m = re.search(r"^" + re.escape(row) + r"\s+(\S+)\s+(\S+)\s+(\S+)", timed, re.M)
     return float(m.group(2)) if m else float("nan")
 ours, theirs = median("A wall s"), median("B wall s")
 pair = median("A/B wall")

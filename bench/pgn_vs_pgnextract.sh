@@ -2,35 +2,29 @@
 # Parse plus mainline replay of the large PGN file, ours against pgn-extract checking the same
 # file into /dev/null. Two lines: both on one core (pinned to core 0), and ours on every core
 # (the chunked scan) against pgn-extract, which has only one. Whole processes timed from outside
-# by farm-bench: three runs each after one warm-up, alternating, the file in the page cache.
-# Medians are printed, the ratios last.
+# (bench/whole_process.py): three runs each after one warm-up, alternating, the file in the page
+# cache. Medians are printed, the ratios last.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
-build=${VELMORA_BENCH_BUILD:-build/bench}
-bench="$build/bench/bench_pgn"
-extract=$(command -v pgn-extract || echo /usr/games/pgn-extract)
-zst="$root/../shared/testdata/pgn/large/masters-players-a-k.pgn.zst"
+source "$(dirname "$0")/compare_common.sh"
 runs=${RUNS:-3}
-[ -x "$bench" ] || { echo "build $bench first (scripts/bench)"; exit 1; }
-[ -x "$extract" ] || { echo "pgn-extract not found (Debian package pgn-extract)"; exit 1; }
-command -v farm-bench >/dev/null || { echo "farm-bench not found"; exit 1; }
+bench="$build/bench/bench_pgn"
+extract=$(need pgn-extract pgn-extract)
+ensure_built bench_pgn
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-zstd -dcq "$zst" > "$work/large.pgn"
-cat "$work/large.pgn" > /dev/null  # into the page cache; the warm-up runs keep it there
+unpack_large "$work"
 export PGN_BENCH_FILE="$work/large.pgn"
 
 # Games and plies, from one run outside the timing.
 "$bench" --benchmark_filter='BM_ParseAndReplayAllCores' --benchmark_format=json 2>/dev/null > "$work/ours.json"
 
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-farm-bench -n "$runs" --warmup 1 --timeout 900 --pin 0 --vs "$extract -s -o /dev/null $work/large.pgn" \
-  -- "$bench" --benchmark_filter='BM_ParseAndReplay/' > "$work/one.txt" 2>&1 || { cat "$work/one.txt"; exit 1; }
-farm-bench -n "$runs" --warmup 1 --timeout 900 --vs "$extract -s -o /dev/null $work/large.pgn" \
-  -- "$bench" --benchmark_filter='BM_ParseAndReplayAllCores' > "$work/all.txt" 2>&1 || { cat "$work/all.txt"; exit 1; }
-load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+load_before=$(loadavg)
+"${whole[@]}" -n "$runs" --warmup 1 --pin 0 \
+  "$bench --benchmark_filter=BM_ParseAndReplay/" "$extract -s -o /dev/null $work/large.pgn" > "$work/one.txt"
+"${whole[@]}" -n "$runs" --warmup 1 \
+  "$bench --benchmark_filter=BM_ParseAndReplayAllCores" "$extract -s -o /dev/null $work/large.pgn" > "$work/all.txt"
+load_after=$(loadavg)
 cat "$work/one.txt" "$work/all.txt"
 
 python3 - "$work/ours.json" "$work/one.txt" "$work/all.txt" "$load_before" "$load_after" <<'PY'

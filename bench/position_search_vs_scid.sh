@@ -5,14 +5,11 @@
 # Both sides open their database in a fresh process and search each position once (Scid's first
 # search reads its game file, ours first reads the file into the search index), then 21 more
 # times alternating between the positions (median). Three rounds, alternating the programs; then
-# whole-process timings (open, both searches, exit) with farm-bench.
+# whole-process timings (open, both searches, exit), timed from outside by bench/whole_process.py.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
-build=${VELMORA_BENCH_BUILD:-build/bench}
-bench="$root/$build/bench/bench_position_search"
-zst="$root/../shared/testdata/pgn/large/masters-players-a-k.pgn.zst"
-[ -x "$bench" ] || { echo "build $bench first (scripts/bench)"; exit 1; }
+source "$(dirname "$0")/compare_common.sh"
+bench="$build/bench/bench_position_search"
+ensure_built bench_position_search
 scid=$(command -v tkscid || true)
 [ -z "$scid" ] && [ -x /usr/games/tkscid ] && scid=/usr/games/tkscid
 [ -n "$scid" ] || { echo "tkscid not installed (Debian package scid)"; exit 1; }
@@ -22,7 +19,7 @@ rare="1rb2rk1/1p2ppbp/p2p1np1/q1P3B1/8/2NQ2P1/PP2PPBP/R4RK1 w - - 1 13"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-zstd -dcq "$zst" > "$work/large.pgn"
+zstd -dcq "$large_zst" > "$work/large.pgn"
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Both databases are written first; their writing is not compared here.
@@ -72,9 +69,6 @@ print("take en passant; the key here keeps the stored en-passant square, so tran
 print("with such a step are not counted (3 games for 1.e4 c5 2.Nf3 d6).")
 PY
 
-if command -v farm-bench > /dev/null; then
-  echo "whole process (open the database, search both positions once, exit):"
-  farm-bench -n 5 -- env POSITION_SEARCH_DB="$work/large.vmrdb" POSITION_SEARCH_ONCE="$sicilian|$rare" \
-    POSITION_SEARCH_ROUNDS=0 "$bench" \
-    --vs "sh -c 'cd $work && exec $scid $root/bench/scid_position_search.tcl scidbase \"$sicilian\" \"$rare\" ONCE'"
-fi
+echo "whole process (open the database, search both positions once, exit):"
+POSITION_SEARCH_ONCE="$sicilian|$rare" POSITION_SEARCH_ROUNDS=0 "${whole[@]}" -n 5 "$bench" \
+  "sh -c 'cd $work && exec $scid $root/bench/scid_position_search.tcl scidbase \"$sicilian\" \"$rare\" ONCE'"
