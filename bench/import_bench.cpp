@@ -117,6 +117,8 @@ int main(int argc, char** argv)
     UserDefaults defaults(home.path() + "/defaults.json");
     UserDefaults::setStandard(&defaults);
     benchmark::Initialize(&argc, argv);
+    // IMPORT_BENCH_THREADS=N reads with N threads instead of every core, to see how the import scales.
+    if (const char* threads = std::getenv("IMPORT_BENCH_THREADS")) PGNScanOptions::setDefaultThreads(unsigned(std::atoi(threads)));
     largePGN();  // unpacked before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
