@@ -314,6 +314,9 @@ bool isDuplicateReport(const UCIAnalysisState& previous, const UCIAnalysisState&
         const PVLine& x = *a[i];
         const PVLine& y = *b[i];
         if (x.id != y.id || x.uciMoves != y.uciMoves || x.wdl != y.wdl) return false;
+        // The driver finishes the SAN of a long line in the background and publishes it with
+        // nothing else changed; dropping that report would leave the shown line cut short.
+        if (x.sanMoves != y.sanMoves) return false;
         if (x.score.kind() != y.score.kind()) return false;
         if (x.score.kind() == AnalysisScore::Kind::centipawns) {
             if (std::llabs(x.score.value() - y.score.value()) >= 5) return false;

@@ -71,7 +71,7 @@ bool fensMatchIgnoringCounters(std::string_view a, std::string_view b);
 std::set<std::string> legalFirstMoves(std::string_view fen);
 
 // A report that changes nothing worth showing after the previous one: same search state, depth
-// within 1, the same lines with the same moves and win/draw/loss, scores within 4 centipawns or
+// within 1, the same lines with the same moves (UCI and SAN) and win/draw/loss, scores within 4 centipawns or
 // the same mate. Node counts, speed, time and hash use do not count.
 bool isDuplicateReport(const UCIAnalysisState& previous, const UCIAnalysisState& next);
 

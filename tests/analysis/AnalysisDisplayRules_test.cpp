@@ -236,6 +236,7 @@ TEST(AnalysisDisplayRules, DuplicateReports) {
         {"other moves", with([](auto& r) { r.lines[1].uciMoves = {"c2c4"}; }), false},
         {"win/draw/loss appears", with([](auto& r) { r.lines[0].wdl = AnalysisWDL::make(1, 2, 3); }), false},
         {"lines in another order", with([](auto& r) { std::swap(r.lines[0], r.lines[1]); }), true},
+        {"SAN of the same moves completed", with([](auto& r) { r.lines[1].sanMoves.push_back("d4"); }), false},
     };
     for (const auto& c : cases) EXPECT_EQ(rules::isDuplicateReport(base, c.next), c.duplicate) << c.name;
     const auto mate = report({mateLine(1, 3)});
