@@ -69,6 +69,10 @@ TEST(PaneViews, EachKindShowsItsViewOrPlaceholder) {
     }
     auto* vs = qobject_cast<PanePlaceholder*>(viewFor(r, "p4", "engineVsEngine", false)->content());
     EXPECT_EQ(vs->subtitle(), "Use Game \u2192 Play Engine vs Engine... to start");
+    // A kind without its view says that it is missing, not just its name.
+    auto* unbuilt = qobject_cast<PanePlaceholder*>(viewFor(r, "p2", " board\n", false)->content());
+    EXPECT_EQ(unbuilt->subtitle(), PanePlaceholder::notBuiltCaption());
+    EXPECT_TRUE(qobject_cast<PanePlaceholder*>(viewFor(r, "p3", "dbFavorites", false)->content())->subtitle().isEmpty());
 
     // A registered view replaces its kind's placeholder and gets the presentation context.
     PanePresentationContext seen;

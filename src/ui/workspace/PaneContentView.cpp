@@ -17,6 +17,11 @@ const QString kEngineVsEngine = QStringLiteral("engineVsEngine");
 const QString kDbFavorites = QStringLiteral("dbFavorites");
 } // namespace
 
+const QString& PanePlaceholder::notBuiltCaption() {
+    static const QString caption = QStringLiteral("This pane is not part of this build yet");
+    return caption;
+}
+
 // ---- registry -------------------------------------------------------------------------------------
 
 void PaneViewRegistry::registerView(const QString& kind, PaneViewFactory factory) { factories_[kind] = std::move(factory); }
@@ -38,7 +43,7 @@ QWidget* PaneViewRegistry::createContent(const PaneViewRequest& request, const Q
     if (!PaneContentRegistry::knownKinds().contains(kind)) return new UnknownPaneView(ws, unknownMessage);
     if (auto it = factories_.find(kind); it != factories_.end())
         if (QWidget* view = it->second(request)) return view;
-    return new PanePlaceholder(ws, request.pane.title);
+    return new PanePlaceholder(ws, request.pane.title, PanePlaceholder::notBuiltCaption());
 }
 
 // ---- placeholders ---------------------------------------------------------------------------------
@@ -143,7 +148,7 @@ void PaneContentView::present(const PaneState& pane, const PanePresentationConte
     } else if (auto* unknown = qobject_cast<UnknownPaneView*>(content_.data())) {
         unknown->setMessage(unknownMessage);
     } else if (auto* placeholder = qobject_cast<PanePlaceholder*>(content_.data());
-               placeholder && placeholder->subtitle().isEmpty() && kind_ != kDbFavorites) {
+               placeholder && placeholder->subtitle() == PanePlaceholder::notBuiltCaption()) {
         placeholder->setTitle(pane.title);
     }
     if (contextChanged) emit presentationContextChanged(context_);

@@ -43,11 +43,12 @@ private:
 };
 
 // A calm centred text in the secondary colour: the placeholder of a pane not built yet
-// (its title), and the empty state of a pane without a subject (a title and a caption).
+// (its title over notBuiltCaption(), the title following the pane's), and the empty state of a pane without a subject (a title and a caption).
 class PanePlaceholder final : public QWidget {
     Q_OBJECT
 public:
     PanePlaceholder(Workspace& workspace, QString title, QString subtitle = {}, QWidget* parent = nullptr);
+    static const QString& notBuiltCaption();
     void setTitle(const QString& title);
     QString title() const { return title_; }
     QString subtitle() const { return subtitle_; }
