@@ -16,6 +16,7 @@
 #include "ui/board/AppStateBoardHost.h"
 #include "ui/board/BoardPaneView.h"
 #include "ui/board/BoardWidget.h"
+#include "ui/database/DatabaseWindow.h"
 #include "ui/mainwindow/AppStateWorkspaceEnvironment.h"
 #include "ui/mainwindow/BoardStrip.h"
 #include "platform/NotificationCenter.h"
@@ -158,6 +159,7 @@ MainWindow::MainWindow(AppState& appState, PaneManager& paneManager, WindowManag
     BoardAnalysis* boardAnalysis = analysis ? new AnalysisBoardAdapter(*analysis, this) : nullptr;
     registerBoardPaneView(workspace_->registry(), BoardPaneServices{&game, boardHost_.get(), boardAnalysis, nullptr});
     notation::registerNotationPaneView(workspace_->registry(), game, app_);
+    registerDatabasePaneView(workspace_->registry(), app_);
     if (analysis) {
         analysispane::AnalysisPaneServices pane;
         pane.appState = &app_;
