@@ -355,6 +355,10 @@ void MainWindow::buildToolbar() {
             });
             b->setMenu(menu);
             b->setPopupMode(QToolButton::InstantPopup);
+            // The menu arrow sits right of the label instead of over its last letter.
+            b->setStyleSheet(QStringLiteral("QToolButton { padding-right: 12px; } "
+                                            "QToolButton::menu-indicator { subcontrol-origin: padding; "
+                                            "subcontrol-position: right center; }"));
         } else if (item.kind == ToolbarItem::Kind::pane) {
             const QString id = item.id;
             connect(b, &QToolButton::clicked, this, [this, id] {
