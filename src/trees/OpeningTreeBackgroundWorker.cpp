@@ -16,6 +16,7 @@
 #include "books/OpeningTreeMoves.h"
 #include "chess/PGNDate.h"
 #include "pgn/ChessNotation.h"
+#include "pgn/PGNGameScan.h"
 #include "pgn/PGNParser.h"
 #include "pgn/VelmoraGameVisitor.h"
 #include "platform/Clock.h"
@@ -304,6 +305,33 @@ Contributions walkPGNGames(const std::shared_ptr<const GameBatch>& batch, size_t
 // Thrown at the turn of a run whose end the parser would not have taken as a game start.
 struct ChunkBoundaryLost {
     int64_t offset;  // the run's start: the parser in file order goes on from there
+};
+
+// The games one parser of the shared scan read in one go, with what they contribute. The parser's
+// visitor and the per-game walk fill it on the same thread; the sink gets it whole, in file order.
+struct ScanRun {
+    std::shared_ptr<GameBatch> batch = std::make_shared<GameBatch>();
+    Contributions contributions;
+};
+
+struct ScannedGame {
+    std::shared_ptr<ScanRun> run;
+    size_t index = 0;  // in run->batch->games
+};
+
+struct ScanGameVisitor : TreeGameVisitor {
+    using Result = ScannedGame;
+    std::shared_ptr<ScanRun> run;
+
+    explicit ScanGameVisitor(bool comments) : run(std::make_shared<ScanRun>()) {
+        batch = run->batch.get();
+        keepComments = comments;
+        run->contributions.source = run->batch;
+    }
+    Result endGame() {
+        TreeGameVisitor::endGame();
+        return {run, batch->games.size() - 1};
+    }
 };
 
 }  // namespace
@@ -733,6 +761,38 @@ OTBFileModel OpeningTreeBackgroundWorker::runPGNConversion(const std::filesystem
         if (cancelled(token)) throw OpeningTreeError::cancelled();
         acc.add(after.totals);
     };
+
+    if (!options_.legacyPGNChunks) {
+        // The shared scan parses the file on every core and hands back the games in file order.
+        const int64_t base = parser.currentOffset();
+        auto source = std::make_shared<FileByteSource>(input);
+        source->seek(base);
+        PGNScanOptions scan;
+        scan.mode = PGNParser::Mode::permissive;
+        scan.allowNestedComments = false;
+        scan.bufferCapacity = kPGNBufferCapacity;
+        scan.threads = unsigned(threads());
+        scanPGNGames<ScanGameVisitor>(
+            source, scan, [includeComments] { return ScanGameVisitor(includeComments); },
+            [&](ScannedGame&& g, const PGNGameSpan& span) {
+                GameBatch::Game& game = g.run->batch->games[g.index];
+                game.offsetAfter = game.bytesRead = base + span.end();
+                walkPGNGame(*g.run->batch, game, maxDepth, includeComments, token, g.run->contributions);
+                return std::move(g);
+            },
+            [&](std::vector<ScannedGame>& games) {
+                Contributions& batch = games.front().run->contributions;
+                // A walk that failed part way leaves the run short: walk it again from its games.
+                if (batch.games.size() != games.size()) batch = walkPGNGames(batch.source, 0, games.size(), maxDepth,
+                                                                            includeComments, token);
+                consume(batch);
+                return true;
+            });
+        if (cancelled(token)) throw OpeningTreeError::cancelled();
+        if (progress) progress({totalBytes, totalBytes, count, Phase::complete, std::nullopt});
+        deleteCheckpoint(sourcePath);
+        return acc.model(maxDepth);
+    }
 
     // Runs of the file are parsed on every core. Should a run's end prove not to be a game start,
     // the file is read in order from that run on.

@@ -4,6 +4,7 @@
 #include "books/CancellationError.h"
 #include "books/FenKey.h"
 #include "books/OTBReaderWriter.h"
+#include "pgn/PGNGameScan.h"
 #include "platform/Clock.h"
 #include "trees/PGNChunks.h"
 #include "TreesTestSupport.h"
@@ -235,6 +236,40 @@ TEST_F(PGNToTree, ResumedConversionEqualsAnUnbrokenOne) {
     std::vector<OpeningTreePGNConversionProgress> other;
     convert(file, 6, true, true, &other);
     EXPECT_EQ(other.front().gamesParsed, 25);
+}
+
+// The build through the shared scan gives the tree the build's own chunker gave, cut coarsely or finely.
+TEST_F(PGNToTree, SharedScanBuildsTheChunkersTree) {
+    const std::string filler(1000, 'x');
+    std::string tricky;
+    for (int i = 0; i < 3000; ++i) tricky += "[Event \"p\"]\n\n1. e4 e5 1-0\n\n";
+    for (int i = 0; i < 300; ++i)
+        tricky += i % 2 ? "[Event \"a\"]\n\n1. d4 {\n[Event \"fake\"]\n" + filler + "} d5 1-0\n\n"
+                        : "[Event \"b\"]\n\n1. d4 (1. c4\n[Event \"fake\"]\n{" + filler + "} c5) d5 0-1\n\n";
+    struct Row {
+        std::string file;
+        int64_t depth;
+        bool comments;
+    };
+    const Row rows[] = {
+        {scratch.write("masters.pgn", firstGames(readAll(sharedFile("pgn/medium/masters-sample-10k.pgn")), 3000)), 16, true},
+        {sharedFile("pgn/medium/lichess-user-3970.pgn"), 12, true},
+        {scratch.write("tricky.pgn", tricky), 4, true},
+    };
+    OpeningTreeBackgroundWorker::Options legacyOptions;
+    legacyOptions.legacyPGNChunks = true;
+    OpeningTreeBackgroundWorker legacy(legacyOptions);
+    for (const int64_t chunk : {int64_t(0), int64_t(4096)}) {
+        PGNScanOptions::setDefaultChunkBytes(chunk);
+        for (const Row& r : rows) {
+            const OTBFileModel expected = await(legacy.convertPGNToOTB(r.file, r.depth, r.comments, nullptr, false, {}));
+            const OTBFileModel got = convert(r.file, r.depth, r.comments, false);
+            EXPECT_EQ(got.nodes, expected.nodes) << r.file << " " << chunk;
+            EXPECT_EQ(got.maxDepth, expected.maxDepth);
+            EXPECT_GT(got.nodes.size(), 3u);
+        }
+    }
+    PGNScanOptions::setDefaultChunkBytes(0);
 }
 
 TEST_F(PGNToTree, ChangedSourceOrBadOffsetStartsAgain) {
