@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -222,6 +223,9 @@ public:
         secretService = std::make_shared<FakeSecretService>();
         KeychainService::setBackend(secretService);
         DatabaseService::shared().resetForTesting();
+        // My Games, Empty PGN and the backups live in the process's one private home: every store
+        // under test starts from a first run, whatever the tests before it left there.
+        QDir(QFileInfo(AppState::defaultDiVivovPath()).absolutePath()).removeRecursively();
     }
     ~StoreHarness() {
         state.reset();
