@@ -25,6 +25,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <vector>
@@ -243,20 +244,34 @@ void BM_StoreOneMoreMove(benchmark::State& state) {
     DatabaseModificationTracker tracker;
     AppState store(dependencies(defaults, tracker));
     const auto [game, next] = annotatedScratchGame(plies);
-    std::vector<double> ms;
+    // Wall time, and the thread's own CPU time, which other processes on a loaded machine do not
+    // stretch.
+    auto threadCPUms = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    std::vector<double> ms, cpu;
     for (auto _ : state) {
         state.PauseTiming();
         store.setScratchGame(game);
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCPUms();
         store.saveCurrentPosition(plies + 1, next);
+        cpu.push_back(threadCPUms() - cpuStart);
         ms.push_back(timer.nsecsElapsed() / 1e6);
     }
     if (store.scratchGame().moves.size() != std::size_t(plies + 1)) state.SkipWithError("the move was not stored");
-    std::sort(ms.begin(), ms.end());
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    auto at = [](std::vector<double>& v, int percent) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, v.size() * std::size_t(percent) / 100)];
+    };
+    state.counters["p50_ms"] = at(ms, 50);
+    state.counters["p99_ms"] = at(ms, 99);
+    state.counters["p50_cpu_ms"] = at(cpu, 50);
+    state.counters["p99_cpu_ms"] = at(cpu, 99);
     KeychainService::setBackend(nullptr);
 }
 BENCHMARK(BM_StoreOneMoreMove)->Arg(20)->Arg(100)->Arg(300)->Iterations(400)->Unit(benchmark::kMillisecond);
