@@ -10,6 +10,12 @@
 #include "panes/PaneManager.h"
 #include "panes/WindowManager.h"
 #include "platform/NotificationCenter.h"
+#include "browser/DatabaseViewModel.h"
+#include "ui/gamelist/ECOFilterSheet.h"
+#include "ui/gamelist/GameListView.h"
+#include "ui/gamelist/HeaderSearchView.h"
+#include "ui/gamelist/MotifSheets.h"
+#include "ui/gamelist/MotifToggleList.h"
 #include "ui/mainwindow/FileController.h"
 #include "ui/workspace/DetachedPaneWindow.h"
 #include "ui/workspace/PaneContentView.h"
@@ -22,8 +28,14 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace velmora;
 
@@ -53,7 +65,21 @@ struct Driver {
     MainWindowApplication& app;
     QString gamePath;
     GameViewModel& game() { return app.appState->gameViewModel(); }
+    // Windows and models made for a picture, gone before the application.
+    std::vector<std::unique_ptr<QObject>> kept{};
+    template <class T> T* keep(std::unique_ptr<T> object) {
+        T* raw = object.get();
+        kept.push_back(std::move(object));
+        return raw;
+    }
 };
+
+QWidget* showAlone(QWidget* w, int width, int height) {
+    w->resize(width, height);
+    w->show();
+    settle(400);
+    return w;
+}
 
 struct Shot {
     const char* name;
@@ -130,6 +156,48 @@ int main(int argc, char** argv) {
              settle(800);
              return nullptr;
          }},
+        {"05-game-table",
+         [](Driver& d) -> QWidget* {
+             auto* vm = d.keep(std::make_unique<DatabaseViewModel>());
+             if (auto db = d.app.appState->workingDatabase()) vm->loadGames(*db);
+             QElapsedTimer t;
+             t.start();
+             while ((vm->hasPendingWork() || vm->isLoading()) && t.elapsed() < 20000) settle(50);
+             auto* view = d.keep(std::make_unique<GameListView>());
+             view->setViewModel(vm);
+             view->setAppState(d.app.appState.get());
+             if (vm->filteredRows().size() > 2) view->setSelectedRowIds({vm->filteredRows()[2].id});
+             return showAlone(view, 1000, 420);
+         }},
+        {"06-eco-sheet",
+         [](Driver& d) -> QWidget* {
+             auto* sheet = d.keep(std::make_unique<ECOFilterSheet>(ECOFilterSheet::constant(QStringLiteral("C65, D40")), nullptr, nullptr));
+             sheet->quickButton(QStringLiteral("Semi-Slav"))->click();
+             sheet->section(0)->chip(4)->click();
+             return showAlone(sheet, 560, 700);
+         }},
+        {"07-header-search",
+         [](Driver& d) -> QWidget* {
+             auto* form = d.keep(std::make_unique<HeaderSearchView>([](const QVariantMap&) {}));
+             form->field(QStringLiteral("whiteName"))->setText(QStringLiteral("Carlsen, Magnus"));
+             form->field(QStringLiteral("whiteEloMin"))->setText(QStringLiteral("2700"));
+             form->field(QStringLiteral("ecoCodes"))->setText(QStringLiteral("C65,C67"));
+             form->toggle(QStringLiteral("From date"))->setChecked(true);
+             form->toggle(QStringLiteral("0-1"))->setChecked(false);
+             return showAlone(form, 600, 700);
+         }},
+        {"08-motif-picker",
+         [](Driver& d) -> QWidget* {
+             using M = MotifInstance::Motif;
+             auto* picker = d.keep(std::make_unique<MotifSelectionSheet>(std::set<M>{M::greekGift, M::iqpStructure, M::endgameRook}, nullptr));
+             return showAlone(picker, picker->width(), picker->height());
+         }},
+        {"09-motif-filter",
+         [](Driver& d) -> QWidget* {
+             auto* filter = d.keep(std::make_unique<MotifFilterView>(nullptr));
+             filter->list()->itemFor(MotifInstance::Motif::pin)->setCheckState(Qt::Checked);
+             return showAlone(filter, filter->width(), filter->height());
+         }},
     };
 
     int failures = 0;
@@ -146,6 +214,7 @@ int main(int argc, char** argv) {
     }
     // Detached windows are remembered in the private home only.
     WindowManager::shared().closeDetachedWindowsForTermination();
+    driver.kept.clear();
     app.reset();
     return failures == 0 ? 0 : 1;
 }
