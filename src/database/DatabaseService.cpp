@@ -164,10 +164,10 @@ int64_t DatabaseService::recordFingerprint(const QString& key, bool binary, cons
     return int64_t(int32_t(uint32_t(uint64_t(Fingerprinter::fingerprint(game)))));
 }
 
-std::set<int64_t> DatabaseService::fingerprintSetOf(const QString& key, bool binary,
+FingerprintSet DatabaseService::fingerprintSetOf(const QString& key, bool binary,
                                                     const std::vector<ChessGame>& games) const
 {
-    std::set<int64_t> out;
+    FingerprintSet out;
     for (const auto& g : games) out.insert(recordFingerprint(key, binary, g));
     return out;
 }
@@ -239,7 +239,8 @@ std::optional<Uuid> DatabaseService::uuidForStableId(int64_t id) const
 std::set<int64_t> DatabaseService::fingerprints(const ChessDatabase& database)
 {
     const auto it = fingerprintsByDatabase_.find(key(database));
-    return it == fingerprintsByDatabase_.end() ? std::set<int64_t>{} : it->second;
+    if (it == fingerprintsByDatabase_.end()) return {};
+    return std::set<int64_t>(it->second.begin(), it->second.end());
 }
 
 // ---- unsaved changes ---------------------------------------------------------------------------

@@ -35,6 +35,10 @@ namespace velmora {
 
 struct BinaryStubListing;
 
+// A database's game fingerprints. Only ever asked whether it holds one, never walked in order:
+// a hash set, because an import asks once per game on the service thread.
+using FingerprintSet = std::unordered_set<int64_t>;
+
 // Where edits report unsaved changes. The service keeps a plain in-memory record until a real
 // tracker is installed.
 class DatabaseModificationTracking {
@@ -260,7 +264,7 @@ private:
     // edited ones shown as edited.
     void applyBinaryChanges(const QString& key, BinaryStubListing& listing);
     int64_t recordFingerprint(const QString& key, bool binary, const ChessGame& game) const;
-    std::set<int64_t> fingerprintSetOf(const QString& key, bool binary, const std::vector<ChessGame>& games) const;
+    FingerprintSet fingerprintSetOf(const QString& key, bool binary, const std::vector<ChessGame>& games) const;
     ChessGame gameForInsertion(const ChessGame& game, const QString& databaseKey) const;
     // Stores a listing of file records; returns how many games it put into the list (at the front
     // when it replaces the list, at the end when it adds to it).
@@ -278,7 +282,7 @@ private:
     std::unordered_map<Uuid, ChessGame> games_;
     std::vector<ChessDatabase> databases_;
     std::unordered_map<QString, std::vector<ChessGame>> gamesByDatabase_;
-    std::unordered_map<QString, std::set<int64_t>> fingerprintsByDatabase_;
+    std::unordered_map<QString, FingerprintSet> fingerprintsByDatabase_;
     std::unordered_map<QString, std::unordered_map<Uuid, int64_t>> binaryIndexMapByDatabase_;
     std::unordered_map<int64_t, Uuid> stableIdToUuidMap_;
     std::unordered_map<QString, std::unordered_map<int64_t, int64_t>> stableIdToBinaryIndexMapByDatabase_;

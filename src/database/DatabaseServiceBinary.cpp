@@ -19,7 +19,7 @@ struct BinaryStubListing {
     std::vector<std::pair<int64_t, Uuid>> stableIdToStubId;
     std::unordered_map<int64_t, int64_t> stableIdToIndex;
     std::unordered_map<Uuid, int64_t> stubFingerprints;
-    std::set<int64_t> fingerprints;
+    FingerprintSet fingerprints;
     int64_t totalCount = 0;
     int64_t start = 0;
 };

@@ -31,10 +31,10 @@ PGNRecords readPGNFile(const QString& path, bool skipNAGs, const std::stop_token
 }
 
 // Every fingerprint the binary index stores, as the database's set keeps them.
-std::set<int64_t> readIndexFingerprints(const QString& path, const std::stop_token& stop)
+FingerprintSet readIndexFingerprints(const QString& path, const std::stop_token& stop)
 {
     BinaryDatabaseReader reader(path.toStdString());
-    std::set<int64_t> out;
+    FingerprintSet out;
     reader.forEachRecord(
         [&](const BinaryGameRecord& record) {
             if (record.locator.fingerprint) out.insert(*record.locator.fingerprint);
@@ -63,7 +63,7 @@ struct BinaryFileView {
     std::vector<ChessGame> stubs;
     std::unordered_map<Uuid, int64_t> recordOf;
     std::unordered_map<Uuid, int64_t> stubFingerprints;
-    std::set<int64_t> fingerprints;
+    FingerprintSet fingerprints;
 };
 
 BinaryFileView readBinaryFileView(const QString& path, const QString& key, const std::unordered_set<int64_t>& skip,
@@ -109,9 +109,9 @@ QCoro::Task<bool> DatabaseService::primeFingerprintSet(ChessDatabase database, D
 
     if (binary) {
         // The index holds every stored game's fingerprint; games added in memory come on top.
-        std::set<int64_t> stored;
+        FingerprintSet stored;
         try {
-            auto job1 = [path, stop]() -> std::set<int64_t> {
+            auto job1 = [path, stop]() -> FingerprintSet {
                     if (!QFileInfo::exists(path)) return {};
                     return readIndexFingerprints(path, stop);
                 };
@@ -130,10 +130,10 @@ QCoro::Task<bool> DatabaseService::primeFingerprintSet(ChessDatabase database, D
         if (!held.empty()) {
             const uint64_t startGeneration = generation(k);
             auto shared = std::make_shared<std::vector<ChessGame>>(std::move(held));
-            std::set<int64_t> set;
+            FingerprintSet set;
             try {
                 auto job2 = [shared, strategy] {
-                    std::set<int64_t> out;
+                    FingerprintSet out;
                     for (const auto& g : *shared) out.insert(Fingerprinter::fingerprint(g, strategy));
                     return out;
                 };
@@ -175,7 +175,7 @@ QCoro::Task<bool> DatabaseService::primeFingerprintSet(ChessDatabase database, D
         noteDroppedGames(path, read->stamp, read->records.games, read->records.dropped);
         gamesByDatabase_[k] = std::move(read->records.games);
         wholeLists_.insert(k);
-        fingerprintsByDatabase_[k] = std::set<int64_t>(read->records.fingerprints.begin(), read->records.fingerprints.end());
+        fingerprintsByDatabase_[k] = FingerprintSet(read->records.fingerprints.begin(), read->records.fingerprints.end());
         bumpGeneration(k);
         pgnStableIdCache_.erase(k);
         co_return true;
@@ -188,7 +188,7 @@ DatabaseService::SaveIfNewResult DatabaseService::saveGameIfNew(const ChessGame&
 {
     const QString k = key(database);
     const bool binary = isBinaryDatabase(database);
-    std::set<int64_t>& set = fingerprintsByDatabase_[k];
+    FingerprintSet& set = fingerprintsByDatabase_[k];
     const int64_t f = fingerprint ? setFingerprint(database, *fingerprint) : recordFingerprint(k, binary, game);
     if (set.count(f)) return {false, stableId(game.id)};
     // Imports save games by the hundred thousand: one copy for the map, the list takes the other.
@@ -209,7 +209,7 @@ std::vector<std::optional<DatabaseService::SaveIfNewResult>> DatabaseService::sa
     std::vector<std::pair<std::optional<ChessGame>, int64_t>>&& games, const ChessDatabase& database, bool dedup)
 {
     const QString k = key(database);
-    std::set<int64_t>& set = fingerprintsByDatabase_[k];
+    FingerprintSet& set = fingerprintsByDatabase_[k];
     auto& list = listFor(k);
     std::vector<std::optional<SaveIfNewResult>> out;
     out.reserve(games.size());
@@ -260,7 +260,7 @@ DatabaseService::BinaryImportStart DatabaseService::beginBinaryImport(const Ches
 std::vector<bool> DatabaseService::claimImportFingerprints(const ChessDatabase& database,
                                                            const std::vector<int64_t>& fingerprints, bool dedup)
 {
-    std::set<int64_t>& set = fingerprintsByDatabase_[key(database)];
+    FingerprintSet& set = fingerprintsByDatabase_[key(database)];
     std::vector<bool> out;
     out.reserve(fingerprints.size());
     for (const int64_t fp : fingerprints) {
@@ -350,7 +350,7 @@ QCoro::Task<void> DatabaseService::importPGN(QString path)
 struct DatabaseService::ImportTarget {
     // The database's games by player-date key, and every fingerprint it holds.
     std::unordered_map<int64_t, std::vector<ChessGame>> byPlayerDate;
-    std::set<int64_t> fingerprints;
+    FingerprintSet fingerprints;
     // Games of the database that its list does not hold (records of a binary file outside the
     // window); they can be replaced, but never join the list.
     std::vector<ChessGame> unlisted;
@@ -361,7 +361,7 @@ struct DatabaseService::ImportBatchStats {
     int64_t replaced = 0;
     int64_t skipped = 0;
     std::vector<ChessGame> games;
-    std::set<int64_t> fingerprints;
+    FingerprintSet fingerprints;
     std::vector<Uuid> removed;  // ids of the replaced games
 };
 

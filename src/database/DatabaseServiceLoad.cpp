@@ -145,7 +145,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
     setPhase(activity.get(), "Indexing PGN games");
     struct Indexed {
         std::vector<std::pair<int64_t, Uuid>> ids;
-        std::set<int64_t> fingerprints;
+        FingerprintSet fingerprints;
     };
     auto job4 = [parsed, raw, stop, keep] {
             Indexed out;
@@ -213,7 +213,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::reparseFromDisk(ChessDataba
     struct Parsed {
         bool exists = false;
         std::vector<ChessGame> games;
-        std::set<int64_t> fingerprints;
+        FingerprintSet fingerprints;
         std::vector<DroppedMovetext> dropped;
         FileStamp stamp;
     };
