@@ -388,8 +388,9 @@ size_t forEachTextScanToken(std::string_view pgn, const std::function<void(std::
 
     // Reused: bulk callers scan every game of a file.
     thread_local std::string out;
-    out.clear();
-    out.reserve(pgn.size());
+    // Never longer than the text: written through a pointer, without a capacity check per byte.
+    out.resize(pgn.size());
+    char* w = out.data();
     bool inComment = false, inBracket = false;
     int64_t depth = 0;
     bool lineStart = true;
@@ -408,19 +409,20 @@ size_t forEachTextScanToken(std::string_view pgn, const std::function<void(std::
         // A ";" comment runs to the end of its line; a "%" line is an escape line.
         if (c == ';' || (c == '%' && wasLineStart)) {
             while (i + 1 < pgn.size() && pgn[i + 1] != '\n' && pgn[i + 1] != '\r') ++i;
-            out.push_back(' ');
+            *w++ = ' ';
             continue;
         }
         switch (c) {
-        case '{': inComment = true; out.push_back(' '); break;
+        case '{': inComment = true; *w++ = ' '; break;
         case '[': inBracket = true; break;
-        case '(': ++depth; out.push_back(' '); break;
-        case ')': if (depth > 0) --depth; out.push_back(' '); break;
+        case '(': ++depth; *w++ = ' '; break;
+        case ')': if (depth > 0) --depth; *w++ = ' '; break;
         default:
-            if (depth == 0) out.push_back(c);
+            if (depth == 0) *w++ = c;
             break;
         }
     }
+    out.resize(size_t(w - out.data()));
     // The callback may scan another game on this thread; it reads from a buffer of its own.
     std::string text = std::move(out);
     size_t count = 0;
