@@ -65,7 +65,7 @@ UCIEngineDriver::~UCIEngineDriver() {
     cancelHandshakeTimer();
     cancelReadyTimer();
     discardStagedInfo();
-    if (searchTask_) searchTask_->cancelled = true;
+    cancelWatchdog();
 }
 
 // MARK: published state

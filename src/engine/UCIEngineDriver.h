@@ -108,8 +108,17 @@ private:
         std::string fen;
         SearchLimits limits;
     };
+    // The timer of a running search: its time limit and the engine's health, checked every 100 ms.
+    // A chain of clock timers owned by the driver rather than a detached coroutine, whose frame
+    // would never be freed when the driver goes away during a sleep.
     struct Watchdog {
         bool cancelled = false;
+        std::int64_t start = 0;
+        int tick = 0;
+        double timeLimit = 0;
+        bool driverTimed = false;
+        std::uint64_t generation = 0;
+        std::uint64_t timer = 0;
     };
     struct StopTask {
         std::uint64_t id;
@@ -156,8 +165,8 @@ private:
     void send(const std::string& command);
 
     QCoro::Task<void> startSearch(std::string fen, SearchLimits limits);
-    QCoro::Task<void> runWatchdog(std::shared_ptr<Watchdog> watchdog, double timeLimit, bool driverTimed,
-                                  std::uint64_t generation);
+    void runWatchdog(const std::shared_ptr<Watchdog>& watchdog);
+    void watchdogTick(const std::shared_ptr<Watchdog>& watchdog);
     void cancelWatchdog();
     void takeInfo(UCIEvent::InfoFields fields);
     void flushStagedInfo();

@@ -110,8 +110,12 @@ QCoro::Task<void> UCIEngineDriver::startSearch(std::string fen, SearchLimits lim
         }
         send(go);
         auto watchdog = std::make_shared<Watchdog>();
+        watchdog->start = Clock::instance().monotonicMs();
+        watchdog->timeLimit = timeLimit;
+        watchdog->driverTimed = driverTimed;
+        watchdog->generation = generation;
         searchTask_ = watchdog;
-        runWatchdog(watchdog, timeLimit, driverTimed, generation);
+        runWatchdog(watchdog);
         isStartingSearch_ = false;
     } catch (const UCIError& error) {
         VLOG_ERROR(Cat::Engine, std::string("Failed to start search: ") + error.what());
@@ -127,44 +131,46 @@ QCoro::Task<void> UCIEngineDriver::startSearch(std::string fen, SearchLimits lim
 }
 
 void UCIEngineDriver::cancelWatchdog() {
-    if (searchTask_) searchTask_->cancelled = true;
+    if (searchTask_) {
+        searchTask_->cancelled = true;
+        if (searchTask_->timer) Clock::instance().cancel(std::exchange(searchTask_->timer, 0));
+    }
     searchTask_.reset();
 }
 
-QCoro::Task<void> UCIEngineDriver::runWatchdog(std::shared_ptr<Watchdog> watchdog, double timeLimit, bool driverTimed,
-                                               std::uint64_t generation) {
-    QPointer<UCIEngineDriver> self(this);
-    const std::int64_t start = Clock::instance().monotonicMs();
-    int tick = 0;
+void UCIEngineDriver::runWatchdog(const std::shared_ptr<Watchdog>& watchdog) {
+    watchdog->timer = Clock::instance().singleShot(100ms, this, [this, watchdog] {
+        watchdog->timer = 0;
+        watchdogTick(watchdog);
+    });
+}
+
+void UCIEngineDriver::watchdogTick(const std::shared_ptr<Watchdog>& watchdog) {
     // The generation check ends a watchdog whose search was replaced: its time limit is not the
     // new search's.
-    auto current = [&] {
-        return self && !watchdog->cancelled && state_.kind() == K::analyzing && searchGeneration_ == generation;
-    };
-    while (current()) {
-        co_await Clock::sleep(100ms, this);
-        if (!current()) co_return;
-        ++tick;
-        if (driverTimed && (Clock::instance().monotonicMs() - start) / 1000.0 >= timeLimit) {
-            co_await stopAnalysis();
-            co_return;
+    if (watchdog->cancelled || state_.kind() != K::analyzing || searchGeneration_ != watchdog->generation) return;
+    const int tick = ++watchdog->tick;
+    if (watchdog->driverTimed && (Clock::instance().monotonicMs() - watchdog->start) / 1000.0 >= watchdog->timeLimit) {
+        // Runs to its end on its own; it shares any stop already under way.
+        stopAnalysis();
+        return;
+    }
+    if (tick % 50 == 0) {
+        if (!uciProcess_) {
+            VLOG_DEBUG(Cat::Service, "[HEALTH_" + std::to_string(tick) + "] *** NO PROCESS REFERENCE ***");
+            return;
         }
-        if (tick % 50 == 0) {
-            if (!uciProcess_) {
-                VLOG_DEBUG(Cat::Service, "[HEALTH_" + std::to_string(tick) + "] *** NO PROCESS REFERENCE ***");
-                co_return;
-            }
-            if (!uciProcess_->status().isRunning() || !uciProcess_->processIsRunning()) {
-                VLOG_DEBUG(Cat::Service, "[HEALTH_" + std::to_string(tick) + "] *** PROCESS DIED DURING ANALYSIS ***");
-                co_return;
-            }
-            if (tick % 500 == 0) {
-                const auto pid = uciProcess_->status().pid;
-                VLOG_DEBUG(Cat::Service, "[HEALTH_" + std::to_string(tick) + "] state=" + state_.description() +
-                                             " process_running=true status=" + (pid ? std::to_string(*pid) : "?"));
-            }
+        if (!uciProcess_->status().isRunning() || !uciProcess_->processIsRunning()) {
+            VLOG_DEBUG(Cat::Service, "[HEALTH_" + std::to_string(tick) + "] *** PROCESS DIED DURING ANALYSIS ***");
+            return;
+        }
+        if (tick % 500 == 0) {
+            const auto pid = uciProcess_->status().pid;
+            VLOG_DEBUG(Cat::Service, "[HEALTH_" + std::to_string(tick) + "] state=" + state_.description() +
+                                         " process_running=true status=" + (pid ? std::to_string(*pid) : "?"));
         }
     }
+    runWatchdog(watchdog);
 }
 
 // MARK: info lines
