@@ -1,3 +1,4 @@
+#include "app/AppLifecycle.h"
 #include "app/AppStartup.h"
 #include "app/MainWindowStartup.h"
 #include "platform/InstanceCoordinator.h"
@@ -6,8 +7,7 @@
 #include "ui/AppShellActions.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QTimer>
+#include <QDir>
 
 using namespace velmora;
 
@@ -15,35 +15,28 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Velmora");
     QApplication::setOrganizationName("Velmora");
+    QGuiApplication::setDesktopFileName("velmora");
     Log::setSubsystem("com.velmora.velmora");
 
-    // Files named on the command line go to the running instance when there is one.
-    QStringList files;
-    for (const QString& arg : QApplication::arguments().mid(1)) {
-        if (arg.startsWith("--")) continue;
-        QFileInfo info(arg);
-        if (info.exists()) files << info.absoluteFilePath();
-    }
-    auto guard = InstanceCoordinator::bootstrapOrExit(files);
+    // Files and links named on the command line; files go to the running instance when there is one.
+    const LaunchArguments::Documents launch = LaunchArguments::documents(QApplication::arguments().mid(1), QDir::currentPath());
+    for (const QString& rejected : launch.rejected) VLOG_ERROR(Log::Category::App, QStringLiteral("[AppDelegate] ") + rejected);
+    auto guard = InstanceCoordinator::bootstrapOrExit(LaunchArguments::localFiles(launch.urls));
 
     installCrashHooks();
     applyDebugLoggingSetting(UserDefaults::standard().boolValue("training_debug_logging"));
-    AppStartup::connectServices(guard.get());
-    if (guard) {
-        connectInstanceActivation(*guard);
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, [&guard] { guard->cleanupOnTerminate(); });
-    }
+    AppStartup::connectServices(nullptr);
+    AppLifecycle::Session session(guard.get());
+    if (guard) connectInstanceActivation(*guard);
+    // Documents wait until the main window has appeared, then open in arrival order.
+    session.documents().receive(launch.urls);
 
-    // The main window installs the file opener, so files forwarded by a second launch and files
-    // named on this one open in it.
     auto window = createMainWindowApplication();
+    session.attachMainWindow(*window);
     window->window->resize(1600, 1000);
     window->window->show();
-    QTimer::singleShot(0, [files] {
-        for (const QString& path : files) FileOpening::openItem(path, std::nullopt, nullptr);
-    });
     const int status = app.exec();
+    session.applicationWillTerminate();
     window.reset();
-    if (guard) guard->cleanupOnTerminate();
     return status;
 }
