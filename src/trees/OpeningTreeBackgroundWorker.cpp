@@ -22,7 +22,6 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "trees/OrderedPipeline.h"
-#include "trees/PGNChunks.h"
 #include "trees/TreeAggregation.h"
 #include "trees/TreeGameMoves.h"
 
@@ -103,8 +102,6 @@ struct GameBatch {
         std::optional<std::string> fen, whiteElo, blackElo, date, result;
         int64_t bytesRead = 0;
         int64_t offsetAfter = 0;
-        int64_t startOffset = 0;  // where the parser stood before the game, within the parsed text
-        int headers = 0;
     };
     std::string text;
     std::vector<Token> tokens;
@@ -126,7 +123,6 @@ struct TreeGameVisitor : PGNVisitorDefaults {
         game().firstToken = batch->tokens.size();
     }
     void header(ByteSlice key, ByteSlice value) {
-        ++game().headers;
         const std::string_view k = key.view();
         if (k == "FEN") game().fen = value.toUnescapedString();
         else if (k == "WhiteElo") game().whiteElo = value.toUnescapedString();
@@ -160,11 +156,8 @@ struct Contributions {
     };
     std::vector<Game> games;
     BatchTotals totals;
-    // PGN batches: the parsed games, walked again when a checkpoint falls inside the batch; and
-    // whether the run's end was not where the parser would start a game (see parseChunk).
+    // PGN batches: the parsed games, walked again when a checkpoint falls inside the batch.
     std::shared_ptr<const GameBatch> source;
-    bool boundaryLost = false;
-    int64_t start = 0;
 };
 
 // The line-stack walk over one game's movetext, main line and variations.
@@ -259,38 +252,6 @@ void walkPGNGame(const GameBatch& batch, const GameBatch::Game& game, int64_t ma
     }
 }
 
-// One run of the file parsed on its own. The text after the run is stood in for by an empty tag of
-// the same name as the one that follows in the file: the parser then decides at the run's end as
-// it would in the file. The run is sound when that tag comes out as a game of its own, starting
-// right at the run's end; otherwise the run ended inside a comment, a variation or a tag section.
-std::shared_ptr<GameBatch> parseChunk(PGNChunk& chunk, bool keepComments, bool& sound) {
-    const int64_t end = int64_t(chunk.text.size());
-    if (!chunk.nextTagName.empty()) chunk.text += "[" + chunk.nextTagName + " \"\"]\n";
-    auto batch = std::make_shared<GameBatch>();
-    // Room for the texts of the moves and tags kept, about half of the run.
-    batch->text.reserve(chunk.text.size() / 2);
-    batch->tokens.reserve(chunk.text.size() / 8);
-    PGNParser parser =
-        PGNParser::fromMemory(std::move(chunk.text), kPGNBufferCapacity, PGNParser::Mode::permissive, false);
-    TreeGameVisitor visitor;
-    visitor.batch = batch.get();
-    visitor.keepComments = keepComments;
-    for (;;) {
-        const int64_t before = parser.currentOffset();
-        if (!parser.readGame(visitor)) break;
-        GameBatch::Game& g = batch->games.back();
-        g.startOffset = before;
-        g.offsetAfter = chunk.start + std::min(parser.currentOffset(), end);
-        g.bytesRead = g.offsetAfter;
-    }
-    sound = true;
-    if (chunk.nextTagName.empty()) return batch;
-    const GameBatch::Game* last = batch->games.empty() ? nullptr : &batch->games.back();
-    sound = last && last->startOffset == end && last->headers == 1 && last->firstToken == last->endToken && !last->result;
-    if (sound) batch->games.pop_back();
-    return batch;
-}
-
 // The run's games walked into one contribution.
 Contributions walkPGNGames(const std::shared_ptr<const GameBatch>& batch, size_t first, size_t end, int64_t maxDepth,
                            bool includeComments, const OpeningTreeCancelToken* token) {
@@ -301,11 +262,6 @@ Contributions walkPGNGames(const std::shared_ptr<const GameBatch>& batch, size_t
     out.source = batch;
     return out;
 }
-
-// Thrown at the turn of a run whose end the parser would not have taken as a game start.
-struct ChunkBoundaryLost {
-    int64_t offset;  // the run's start: the parser in file order goes on from there
-};
 
 // The games one parser of the shared scan read in one go, with what they contribute. The parser's
 // visitor and the per-game walk fill it on the same thread; the sink gets it whole, in file order.
@@ -733,8 +689,7 @@ OTBFileModel OpeningTreeBackgroundWorker::runPGNConversion(const std::filesystem
                 progress({g.bytesRead, totalBytes, n, Phase::parsing, std::nullopt});
         }
     };
-    std::function<void(Contributions&)> consume = [&](Contributions& batch) {
-        if (batch.boundaryLost) throw ChunkBoundaryLost{batch.start};
+    auto consume = [&](Contributions& batch) {
         if (cancelled(token)) throw OpeningTreeError::cancelled();
         const int64_t games = int64_t(batch.games.size());
         const int64_t inBatch = (count / kPGNCheckpointEvery + 1) * kPGNCheckpointEvery - count;
@@ -762,85 +717,36 @@ OTBFileModel OpeningTreeBackgroundWorker::runPGNConversion(const std::filesystem
         acc.add(after.totals);
     };
 
-    if (!options_.legacyPGNChunks) {
-        // The shared scan parses the file on every core and hands back the games in file order.
-        const int64_t base = parser.currentOffset();
-        auto source = std::make_shared<FileByteSource>(input);
-        source->seek(base);
-        PGNScanOptions scan;
-        scan.mode = PGNParser::Mode::permissive;
-        scan.allowNestedComments = false;
-        scan.bufferCapacity = kPGNBufferCapacity;
-        scan.threads = unsigned(threads());
-        scanPGNGames<ScanGameVisitor>(
-            source, scan, [includeComments] { return ScanGameVisitor(includeComments); },
-            [&](ScannedGame&& g, const PGNGameSpan& span) {
-                GameBatch::Game& game = g.run->batch->games[g.index];
-                game.offsetAfter = game.bytesRead = base + span.end();
-                walkPGNGame(*g.run->batch, game, maxDepth, includeComments, token, g.run->contributions);
-                return std::move(g);
-            },
-            [&](std::vector<ScannedGame>& games) {
-                Contributions& batch = games.front().run->contributions;
-                // A walk that failed part way leaves the run short: walk it again from its games.
-                if (batch.games.size() != games.size()) batch = walkPGNGames(batch.source, 0, games.size(), maxDepth,
-                                                                            includeComments, token);
-                consume(batch);
-                return true;
-            });
-        if (cancelled(token)) throw OpeningTreeError::cancelled();
-        if (progress) progress({totalBytes, totalBytes, count, Phase::complete, std::nullopt});
-        deleteCheckpoint(sourcePath);
-        return acc.model(maxDepth);
-    }
-
-    // Runs of the file are parsed on every core. Should a run's end prove not to be a game start,
-    // the file is read in order from that run on.
-    std::optional<int64_t> inOrderFrom;
-    {
-        PGNChunkReader chunks(input, parser.currentOffset());
-        std::function<std::optional<PGNChunk>()> produce = [&]() -> std::optional<PGNChunk> {
-            if (cancelled(token)) return std::nullopt;
-            return chunks.next();
-        };
-        std::function<Contributions(PGNChunk&)> transform = [&](PGNChunk& chunk) {
-            bool sound = true;
-            const std::shared_ptr<const GameBatch> batch = parseChunk(chunk, includeComments, sound);
-            if (!sound) {
-                Contributions lost;
-                lost.boundaryLost = true;
-                lost.start = chunk.start;
-                return lost;
-            }
-            return walkPGNGames(batch, 0, batch->games.size(), maxDepth, includeComments, token);
-        };
-        try {
-            runOrderedPipeline<PGNChunk, Contributions>(threads(), 4 * threads(), produce, transform, consume);
-        } catch (const ChunkBoundaryLost& lost) {
-            inOrderFrom = lost.offset;
-        }
-    }
-    if (inOrderFrom) {
-        VLOG_DEBUGF(Log::Category::App, "[OTB CONVERT] Reading in order from offset {}", *inOrderFrom);
-        parser.seek(*inOrderFrom);
-        std::function<std::optional<GameBatch>()> produce = [&]() -> std::optional<GameBatch> {
-            GameBatch batch;
-            batch.games.reserve(kBatchGames);
-            visitor.batch = &batch;
-            while (batch.games.size() < kBatchGames && !cancelled(token)) {
-                if (!parser.readGame(visitor)) break;
-                batch.games.back().bytesRead = parser.currentOffset();
-                batch.games.back().offsetAfter = parser.currentOffset();
-            }
-            if (batch.games.empty()) return std::nullopt;
-            return batch;
-        };
-        std::function<Contributions(GameBatch&)> transform = [&](GameBatch& batch) {
-            auto shared = std::make_shared<const GameBatch>(std::move(batch));
-            return walkPGNGames(shared, 0, shared->games.size(), maxDepth, includeComments, token);
-        };
-        runOrderedPipeline<GameBatch, Contributions>(threads(), 4 * threads(), produce, transform, consume);
-    }
+    // The shared scan parses the file on every core from where the reader stands; each run's games
+    // are walked on the thread that parsed them and come back in file order.
+    const int64_t base = parser.currentOffset();
+    auto source = std::make_shared<FileByteSource>(input);
+    source->seek(base);
+    PGNScanOptions scan;
+    scan.mode = PGNParser::Mode::permissive;
+    scan.allowNestedComments = false;
+    scan.bufferCapacity = kPGNBufferCapacity;
+    scan.threads = unsigned(threads());
+    // Longer runs than the scan's default: a run's totals hold each early position once, which
+    // leaves less for the one thread that adds them up.
+    scan.chunkBytes = PGNScanOptions::defaultChunkBytes() * 2;
+    scan.chunksInFlight = unsigned(4 * threads());
+    scanPGNGames<ScanGameVisitor>(
+        source, scan, [includeComments] { return ScanGameVisitor(includeComments); },
+        [&](ScannedGame&& g, const PGNGameSpan& span) {
+            GameBatch::Game& game = g.run->batch->games[g.index];
+            game.offsetAfter = game.bytesRead = base + span.end();
+            walkPGNGame(*g.run->batch, game, maxDepth, includeComments, token, g.run->contributions);
+            return std::move(g);
+        },
+        [&](std::vector<ScannedGame>& games) {
+            Contributions& batch = games.front().run->contributions;
+            // A walk that failed part way leaves the run short: walk it again from its games.
+            if (batch.games.size() != games.size())
+                batch = walkPGNGames(batch.source, 0, games.size(), maxDepth, includeComments, token);
+            consume(batch);
+            return true;
+        });
     if (cancelled(token)) throw OpeningTreeError::cancelled();
     if (progress) progress({totalBytes, totalBytes, count, Phase::complete, std::nullopt});
     deleteCheckpoint(sourcePath);

@@ -66,8 +66,6 @@ public:
         OpeningBookFactory ctgBooks;
         // Threads for parsing and replay (0: every core).
         size_t threads = 0;
-        // The tree build's own PGN chunker instead of the shared scan (compared in a test, then gone).
-        bool legacyPGNChunks = false;
     };
 
     OpeningTreeBackgroundWorker();

@@ -6,7 +6,6 @@
 #include "books/OTBReaderWriter.h"
 #include "pgn/PGNGameScan.h"
 #include "platform/Clock.h"
-#include "trees/PGNChunks.h"
 #include "TreesTestSupport.h"
 
 namespace velmora {
@@ -21,6 +20,17 @@ std::string fenAfter(std::initializer_list<const char*> sans, const char* from =
     TreeBoard b = *TreeBoard::fromFEN(from);
     for (const char* san : sans) b.play(*b.resolveSAN(san));
     return b.fen();
+}
+
+// Short games, then games whose comment or variation holds a line that looks like a game's first tag.
+std::string gamesWithFakeTagLines(int plain, int tricky) {
+    const std::string filler(1000, 'x');
+    std::string text;
+    for (int i = 0; i < plain; ++i) text += "[Event \"p\"]\n\n1. e4 e5 1-0\n\n";
+    for (int i = 0; i < tricky; ++i)
+        text += i % 2 ? "[Event \"a\"]\n\n1. d4 {\n[Event \"fake\"]\n" + filler + "} d5 1-0\n\n"
+                      : "[Event \"b\"]\n\n1. d4 (1. c4\n[Event \"fake\"]\n{" + filler + "} c5) d5 0-1\n\n";
+    return text;
 }
 
 class PGNToTree : public ::testing::Test {
@@ -139,25 +149,15 @@ TEST_F(PGNToTree, AwkwardFilesNeitherCrashNorClaimMore) {
 }
 
 // The file is parsed in runs on every core. Runs whose end the reading thread took for a game start
-// but which lies inside a comment or a variation are read again in file order.
+// but which lies inside a comment or a variation are read again in file order (cut finely here).
 TEST_F(PGNToTree, RunsEndingInsideCommentsOrVariationsAreReadInOrder) {
-    const std::string filler(1000, 'x');
-    std::string text;
-    for (int i = 0; i < 20000; ++i) text += "[Event \"p\"]\n\n1. e4 e5 1-0\n\n";
     const int64_t plain = 20000, tricky = 300;
-    for (int i = 0; i < tricky; ++i)
-        text += i % 2 ? "[Event \"a\"]\n\n1. d4 {\n[Event \"fake\"]\n" + filler + "} d5 1-0\n\n"
-                      : "[Event \"b\"]\n\n1. d4 (1. c4\n[Event \"fake\"]\n{" + filler + "} c5) d5 0-1\n\n";
-    const std::string file = scratch.write("tricky.pgn", text);
-    // The runs do end inside those games.
-    bool cutInside = false;
-    PGNChunkReader runs(file, 0);
-    while (const auto run = runs.next())
-        cutInside = cutInside || text.compare(size_t(run->start + int64_t(run->text.size())), 14, "[Event \"fake\"]") == 0;
-    EXPECT_TRUE(cutInside);
+    const std::string file = scratch.write("tricky.pgn", gamesWithFakeTagLines(plain, tricky));
 
     std::vector<OpeningTreePGNConversionProgress> reports;
+    PGNScanOptions::setDefaultChunkBytes(2048);
     const auto tree = edges(convert(file, 4, false, true, &reports));
+    PGNScanOptions::setDefaultChunkBytes(0);
     EXPECT_EQ(reports.back().gamesParsed, plain + tricky);
     EXPECT_EQ(tree.at(kStart).at("e2e4").plays, plain);
     const auto& d4 = tree.at(kStart).at("d2d4");
@@ -238,38 +238,30 @@ TEST_F(PGNToTree, ResumedConversionEqualsAnUnbrokenOne) {
     EXPECT_EQ(other.front().gamesParsed, 25);
 }
 
-// The build through the shared scan gives the tree the build's own chunker gave, cut coarsely or finely.
-TEST_F(PGNToTree, SharedScanBuildsTheChunkersTree) {
-    const std::string filler(1000, 'x');
-    std::string tricky;
-    for (int i = 0; i < 3000; ++i) tricky += "[Event \"p\"]\n\n1. e4 e5 1-0\n\n";
-    for (int i = 0; i < 300; ++i)
-        tricky += i % 2 ? "[Event \"a\"]\n\n1. d4 {\n[Event \"fake\"]\n" + filler + "} d5 1-0\n\n"
-                        : "[Event \"b\"]\n\n1. d4 (1. c4\n[Event \"fake\"]\n{" + filler + "} c5) d5 0-1\n\n";
+// Read on every core, cut coarsely or finely, the file gives the tree one parser reading it in order gives.
+TEST_F(PGNToTree, EveryCoreBuildsTheInOrderTree) {
     struct Row {
         std::string file;
         int64_t depth;
-        bool comments;
     };
     const Row rows[] = {
-        {scratch.write("masters.pgn", firstGames(readAll(sharedFile("pgn/medium/masters-sample-10k.pgn")), 3000)), 16, true},
-        {sharedFile("pgn/medium/lichess-user-3970.pgn"), 12, true},
-        {scratch.write("tricky.pgn", tricky), 4, true},
+        {scratch.write("masters.pgn", firstGames(readAll(sharedFile("pgn/medium/masters-sample-10k.pgn")), 3000)), 16},
+        {sharedFile("pgn/medium/lichess-user-3970.pgn"), 12},
+        {scratch.write("tricky.pgn", gamesWithFakeTagLines(3000, 300)), 4},
     };
-    OpeningTreeBackgroundWorker::Options legacyOptions;
-    legacyOptions.legacyPGNChunks = true;
-    OpeningTreeBackgroundWorker legacy(legacyOptions);
-    for (const int64_t chunk : {int64_t(0), int64_t(4096)}) {
-        PGNScanOptions::setDefaultChunkBytes(chunk);
-        for (const Row& r : rows) {
-            const OTBFileModel expected = await(legacy.convertPGNToOTB(r.file, r.depth, r.comments, nullptr, false, {}));
-            const OTBFileModel got = convert(r.file, r.depth, r.comments, false);
+    OpeningTreeBackgroundWorker::Options oneThread;
+    oneThread.threads = 1;
+    OpeningTreeBackgroundWorker inOrder(oneThread);
+    for (const Row& r : rows) {
+        const OTBFileModel expected = await(inOrder.convertPGNToOTB(r.file, r.depth, true, nullptr, false, {}));
+        EXPECT_GT(expected.nodes.size(), 3u) << r.file;
+        for (const int64_t chunk : {int64_t(0), int64_t(4096)}) {
+            PGNScanOptions::setDefaultChunkBytes(chunk);
+            const OTBFileModel got = convert(r.file, r.depth, true, false);
             EXPECT_EQ(got.nodes, expected.nodes) << r.file << " " << chunk;
-            EXPECT_EQ(got.maxDepth, expected.maxDepth);
-            EXPECT_GT(got.nodes.size(), 3u);
         }
+        PGNScanOptions::setDefaultChunkBytes(0);
     }
-    PGNScanOptions::setDefaultChunkBytes(0);
 }
 
 TEST_F(PGNToTree, ChangedSourceOrBadOffsetStartsAgain) {
