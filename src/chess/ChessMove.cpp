@@ -19,10 +19,22 @@ ChessMove::ChessMove() : id(Uuid::random()), timestamp(instantNow()) {}
 ChessMove::ChessMove(ChessSquare from_, ChessSquare to_, PieceType piece_, std::optional<PieceType> captured,
                      std::optional<SpecialMoveType> special, bool check, bool mate, bool stalemate, std::string notation_,
                      std::string fen_)
-    : id(Uuid::random()), from(from_), to(to_), piece(piece_), capturedPiece(captured), specialType(special),
-      isCheck(check), isCheckmate(mate), isStalemate(stalemate), notation(std::move(notation_)), fen(std::move(fen_)),
-      timestamp(instantNow()) {
+    : ChessMove(WithoutIdentity{}, from_, to_, piece_, captured, special, check, mate, stalemate, std::move(notation_),
+                std::move(fen_)) {
+    assignNewIdentity();
+}
+
+ChessMove::ChessMove(WithoutIdentity, ChessSquare from_, ChessSquare to_, PieceType piece_,
+                     std::optional<PieceType> captured, std::optional<SpecialMoveType> special, bool check, bool mate,
+                     bool stalemate, std::string notation_, std::string fen_)
+    : from(from_), to(to_), piece(piece_), capturedPiece(captured), specialType(special), isCheck(check),
+      isCheckmate(mate), isStalemate(stalemate), notation(std::move(notation_)), fen(std::move(fen_)) {
     if (notation.empty()) notation = simpleNotation();
+}
+
+void ChessMove::assignNewIdentity() {
+    id = Uuid::random();
+    timestamp = instantNow();
 }
 
 namespace {

@@ -60,6 +60,18 @@ struct ChessMove {
               std::optional<SpecialMoveType> specialType = std::nullopt, bool isCheck = false, bool isCheckmate = false,
               bool isStalemate = false, std::string notation = {}, std::string fen = {});
 
+    // A move value without identity (nil id, zero timestamp), for code that decodes moves by the
+    // thousand only to compare or play them; reading the clock per move would dominate there.
+    // Give it an identity before it becomes a move of its own.
+    struct WithoutIdentity {};
+    ChessMove(WithoutIdentity, ChessSquare from, ChessSquare to, PieceType piece,
+              std::optional<PieceType> capturedPiece = std::nullopt,
+              std::optional<SpecialMoveType> specialType = std::nullopt, bool isCheck = false, bool isCheckmate = false,
+              bool isStalemate = false, std::string notation = {}, std::string fen = {});
+    bool hasIdentity() const { return id != Uuid{}; }
+    // A new id and the current time.
+    void assignNewIdentity();
+
     // Piece letter, "x", destination, promotion, check/mate mark; castling as "O-O"/"O-O-O".
     std::string simpleNotation() const;
     // Display text naming the captured piece after the capture mark (BxNf7+).

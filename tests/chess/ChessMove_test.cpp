@@ -100,6 +100,28 @@ TEST(ChessMove, EqualityAndVariationMarkers) {
     EXPECT_TRUE(v.isFirstMoveOfVariation());
 }
 
+TEST(ChessMove, ValueWithoutIdentity) {
+    const ChessMove value(ChessMove::WithoutIdentity{}, sq("e7"), sq("f8"), PieceType::pawn, PieceType::bishop,
+                          SpecialMoveType::promotion(PieceType::queen), true);
+    const ChessMove move(sq("e7"), sq("f8"), PieceType::pawn, PieceType::bishop,
+                         SpecialMoveType::promotion(PieceType::queen), true);
+    EXPECT_FALSE(value.hasIdentity());
+    EXPECT_EQ(value.timestamp, Instant{});
+    EXPECT_TRUE(move.hasIdentity());
+    EXPECT_EQ(value.notation, "exf8=Q+");
+    EXPECT_EQ(value.notation, move.notation);
+    EXPECT_EQ(value.uciString(), move.uciString());
+
+    ChessMove given = value;
+    const Instant before = instantNow();
+    given.assignNewIdentity();
+    EXPECT_TRUE(given.hasIdentity());
+    EXPECT_GE(given.timestamp, before);
+    ChessMove other = value;
+    other.assignNewIdentity();
+    EXPECT_NE(given.id, other.id);
+}
+
 TEST(ChessMove, DecodingIsStrict) {
     ChessMove m(sq("e7"), sq("e8"), PieceType::pawn, std::nullopt, SpecialMoveType::promotion(PieceType::queen));
     m.metadata["engine_eval_cp"] = AnyCodable(35);
