@@ -35,7 +35,8 @@ public:
     virtual void open() = 0;
     virtual void close() = 0;
     // The book's moves for the position, in the format's order; empty when the position is not in
-    // the book; throws OpeningBookError::closed when not open.
+    // the book; throws OpeningBookError::closed when not open. A decoded move may be a value
+    // without identity (ChessMove::hasIdentity): give it one before it goes into a game.
     virtual std::vector<BookMove> moves(const BookPositionAdapter& position) = 0;
     virtual std::optional<uint64_t> positionCount() { return std::nullopt; }
     virtual bool isWritable() const { return false; }

@@ -1,6 +1,8 @@
 #include "books/PolyglotBook.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <unordered_set>
 
 #include "books/BinaryReader.h"
@@ -20,10 +22,16 @@ constexpr uint64_t kIndexChunkEntries = 65536;
 }
 
 uint64_t keyAt(const std::vector<uint8_t>& block, size_t entry) {
-    uint64_t v = 0;
-    const uint8_t* p = block.data() + entry * kEntrySize;
-    for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+    uint64_t v;
+    std::memcpy(&v, block.data() + entry * kEntrySize, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
     return v;
+}
+
+// Keys are hashes, spread evenly: two to four entries per value of the top key bits.
+int bucketShift(uint64_t entries) {
+    const int bits = std::clamp(int(std::bit_width(entries)) - 2, 1, 22);
+    return 64 - bits;
 }
 
 PolyglotEntry entryAt(const std::vector<uint8_t>& block, size_t entry) {
@@ -56,9 +64,18 @@ void PolyglotBook::open() {
     const uint64_t n = size / kEntrySize;
     std::vector<uint64_t> sparse;
     std::shared_ptr<std::vector<uint8_t>> whole;
-    if (size <= inMemoryLimit_) {
+    std::vector<uint32_t> buckets;
+    int shift = 63;
+    if (size <= inMemoryLimit_ && n < UINT32_MAX) {
         whole = std::make_shared<std::vector<uint8_t>>(readBytes(0, int64_t(size)));
         if (whole->size() < size) shortEntry(whole->size() % kEntrySize);
+        // buckets[b] is the first entry whose key's top bits are b or more.
+        shift = bucketShift(n);
+        const uint64_t count = uint64_t(1) << (64 - shift);
+        buckets.reserve(size_t(count + 1));
+        for (uint64_t i = 0; i < n; ++i)
+            for (const uint64_t b = keyAt(*whole, size_t(i)) >> shift; buckets.size() <= b;) buckets.push_back(uint32_t(i));
+        buckets.resize(size_t(count + 1), uint32_t(n));
     } else {
         sparse.reserve(size_t((n + kIndexStride - 1) / kIndexStride));
         for (uint64_t first = 0; first < n; first += kIndexChunkEntries) {
@@ -79,6 +96,8 @@ void PolyglotBook::open() {
     entryCount_ = n;
     sparseKeys_ = std::move(sparse);
     entries_ = std::move(whole);
+    buckets_ = std::move(buckets);
+    bucketShift_ = shift;
     bookMetadata_.creationDate = modified;
     bookMetadata_.moveCount = n;
 }
@@ -88,6 +107,7 @@ void PolyglotBook::close() {
     std::lock_guard g(stateMutex_);
     entries_.reset();
     sparseKeys_.clear();
+    buckets_.clear();
 }
 
 uint64_t PolyglotBook::entryCount() const {
@@ -114,10 +134,15 @@ std::vector<PolyglotEntry> PolyglotBook::entriesForKey(uint64_t key) {
         std::lock_guard g(stateMutex_);
         n = entryCount_;
         whole = entries_;
+        if (whole) {
+            const uint64_t b = key >> bucketShift_;
+            lo = buckets_[size_t(b)];
+            hi = buckets_[size_t(b + 1)];
+        }
     }
     if (whole) {
         const std::vector<uint8_t>& bytes = *whole;
-        uint64_t low = 0, high = n;
+        uint64_t low = lo, high = hi;
         while (low < high) {
             const uint64_t mid = (low + high) / 2;
             if (keyAt(bytes, size_t(mid)) < key)
@@ -125,8 +150,11 @@ std::vector<PolyglotEntry> PolyglotBook::entriesForKey(uint64_t key) {
             else
                 high = mid;
         }
+        uint64_t end = low;
+        while (end < n && keyAt(bytes, size_t(end)) == key) ++end;
         std::vector<PolyglotEntry> out;
-        for (uint64_t i = low; i < n && keyAt(bytes, size_t(i)) == key; ++i) out.push_back(entryAt(bytes, size_t(i)));
+        out.reserve(size_t(end - low));
+        for (uint64_t i = low; i < end; ++i) out.push_back(entryAt(bytes, size_t(i)));
         return out;
     }
     {
@@ -175,8 +203,13 @@ std::vector<PolyglotEntry> PolyglotBook::entriesForKey(uint64_t key) {
 std::vector<BookMove> PolyglotBook::findMovesForKey(uint64_t key, const BookPositionAdapter& position) {
     // Heaviest first, file order between equal weights: the entries are ordered before decoding.
     std::vector<PolyglotEntry> entries = entriesForKey(key);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.weight > b.weight; });
+    // A key has a handful of entries: an insertion sort is stable and allocates nothing.
+    for (size_t i = 1; i < entries.size(); ++i) {
+        const PolyglotEntry e = entries[i];
+        size_t j = i;
+        for (; j > 0 && entries[j - 1].weight < e.weight; --j) entries[j] = entries[j - 1];
+        entries[j] = e;
+    }
     std::vector<BookMove> out;
     out.reserve(entries.size());
     for (const PolyglotEntry& e : entries) {
@@ -194,8 +227,7 @@ std::vector<BookMove> PolyglotBook::findMovesForKey(uint64_t key, const BookPosi
 
 std::vector<BookMove> PolyglotBook::moves(const BookPositionAdapter& position) {
     if (!isOpen()) throw OpeningBookError::closed();
-    const Bytes signature = signatureBuilder_.signature(position);
-    return findMovesForKey(signatureBuilder_.signatureHash(signature), position);
+    return findMovesForKey(signatureBuilder_.calculateZobristHash(position), position);
 }
 
 std::vector<std::string> PolyglotBook::validateBook() {
@@ -256,6 +288,9 @@ void PolyglotBook::setPosition(const ChessPosition& position) {
     BOOKS_LOG_DEBUG("[POLYGLOT BOOK] Position set: " + position.toFEN());
     try {
         cachedMoves_ = moves(VelmoraPositionAdapter(position));
+        // Moves handed out as the provider's own carry an identity, as any other move does.
+        for (BookMove& m : cachedMoves_)
+            if (m.decodedMove) m.decodedMove->assignNewIdentity();
         BOOKS_LOG_DEBUG("[POLYGLOT BOOK] Cached " + std::to_string(cachedMoves_.size()) + " moves for position");
     } catch (const OpeningBookError& e) {
         BOOKS_LOG_ERROR("[POLYGLOT BOOK] Failed to cache moves: " + e.debugDescription());

@@ -4,8 +4,9 @@
 // heaviest first. The book also serves as a move provider for one current position.
 //
 // Lookups do not probe the file entry by entry: opening reads the file once; a book of up to
-// 64 MiB is kept in memory, a larger one keeps every 16th key so that a lookup reads one small
-// block with a single pread. The results are the same.
+// 64 MiB is kept in memory with the first entry of each value of the keys' top bits, a larger one
+// keeps every 16th key so that a lookup reads one small block with a single pread. The results
+// are the same.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,8 @@ private:
     BookMetadata bookMetadata_;
     std::vector<uint64_t> sparseKeys_;  // key of entry i x kIndexStride
     std::shared_ptr<const std::vector<uint8_t>> entries_;  // the whole file, when small enough
+    std::vector<uint32_t> buckets_;  // with entries_: first entry of each run of equal top key bits
+    int bucketShift_ = 63;
 
     ChessPosition currentPosition_;
     std::vector<BookMove> cachedMoves_;

@@ -58,7 +58,8 @@ void validateCastling(const BookPositionAdapter& position, const ChessSquare& fr
 
 ChessMove makeMove(const ChessSquare& from, const ChessSquare& to, PieceType piece, std::optional<PieceType> captured,
                    std::optional<SpecialMoveType> special) {
-    ChessMove m(from, to, piece, captured, special, false, false, false, " ");
+    // Lookups decode every entry of a key: the moves are values; the provider gives identity to what it hands out.
+    ChessMove m(ChessMove::WithoutIdentity{}, from, to, piece, captured, special, false, false, false, " ");
     m.notation = shortNotation(m);
     return m;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "books/BooksLog.h"
 #include "books/PolyglotBook.h"
 #include "BooksTestSupport.h"
@@ -73,7 +76,9 @@ TEST(PolyglotKey, PublishedKeys) {
         generic.pieces = p.allPieces();
         generic.castling = p.castlingRights();
         generic.ep = p.enPassantTarget();
-        if (p.activeColor() == ChessColor::white) EXPECT_EQ(key(generic), r.key);
+        if (p.activeColor() == ChessColor::white) {
+            EXPECT_EQ(key(generic), r.key);
+        }
     }
     const PolyglotSignatureBuilder builder;
     const Bytes signature = builder.signature(after({}));
@@ -293,6 +298,46 @@ TEST_F(PolyglotBookTest, KeysAtTheEdgesOfLargeBooks) {
     }
 }
 
+TEST_F(PolyglotBookTest, KeysSpreadOverTheWholeRange) {
+    // Real keys are hashes: books whose keys reach both ends of the 64-bit range, from empty to
+    // thousands of entries, answer every key as a scan of the file does.
+    std::mt19937_64 random(27);
+    auto spread = [&](size_t count) {
+        std::vector<RawEntry> raw;
+        for (size_t i = 0; i < count; ++i) raw.push_back({random(), polyglotWord("e2", "e4"), uint16_t(i)});
+        for (size_t i = 0; i < count / 4; ++i) raw.push_back({raw[i].key, polyglotWord("d2", "d4"), 1});
+        return raw;
+    };
+    const uint64_t top = ~uint64_t(0), half = uint64_t(1) << 63;
+    const std::vector<std::vector<RawEntry>> books = {
+        {},
+        {{0, 1, 1}},
+        {{top, 1, 1}},
+        {{half, 1, 1}, {half, 2, 2}},
+        {{0, 1, 1}, {1, 1, 1}, {half - 1, 1, 1}, {half, 1, 1}, {top - 1, 1, 1}, {top, 1, 1}, {top, 2, 1}},
+        spread(5),
+        spread(3000),
+    };
+    for (size_t n = 0; n < books.size(); ++n) {
+        std::vector<RawEntry> raw = books[n];
+        std::stable_sort(raw.begin(), raw.end(), [](const RawEntry& a, const RawEntry& b) { return a.key < b.key; });
+        std::vector<uint64_t> probes = {0, 1, half - 1, half, top - 1, top};
+        for (const RawEntry& e : raw) probes.insert(probes.end(), {e.key - 1, e.key, e.key + 1});
+        for (const uint64_t limit : {PolyglotBook::kDefaultInMemoryLimit, uint64_t(0)}) {
+            SCOPED_TRACE(testing::Message() << "book " << n << " limit " << limit);
+            PolyglotBook b(folder.write("spread.bin", polyglotBytes(raw)), limit);
+            b.open();
+            for (const uint64_t k : probes) {
+                std::vector<uint16_t> want, got;
+                for (const RawEntry& e : raw)
+                    if (e.key == k) want.push_back(e.move);
+                for (const PolyglotEntry& e : b.entriesForKey(k)) got.push_back(e.move);
+                ASSERT_EQ(got, want) << std::hex << k;
+            }
+        }
+    }
+}
+
 TEST_F(PolyglotBookTest, OpeningAndValidation) {
     auto empty = book({});
     EXPECT_TRUE(empty->moves(VelmoraPositionAdapter::startingPosition()).empty());
@@ -380,6 +425,10 @@ TEST_F(PolyglotBookTest, ProviderStatistics) {
     b->setPosition(standardStartPosition());
     const auto approved = b->getApprovedMoves();
     ASSERT_EQ(approved.size(), 3u);
+    // Handed-out moves may go into a game: each has an id and a time of its own.
+    EXPECT_TRUE(approved[0].hasIdentity() && approved[1].hasIdentity());
+    EXPECT_NE(approved[0].id, approved[1].id);
+    EXPECT_NE(approved[0].timestamp, Instant{});
     const double shares[] = {60, 30, 10};
     for (size_t i = 0; i < 3; ++i) {
         const auto m = b->getMoveMetadata(approved[i]);
