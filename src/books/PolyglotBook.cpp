@@ -72,10 +72,15 @@ void PolyglotBook::open() {
         // buckets[b] is the first entry whose key's top bits are b or more.
         shift = bucketShift(n);
         const uint64_t count = uint64_t(1) << (64 - shift);
-        buckets.reserve(size_t(count + 1));
-        for (uint64_t i = 0; i < n; ++i)
-            for (const uint64_t b = keyAt(*whole, size_t(i)) >> shift; buckets.size() <= b;) buckets.push_back(uint32_t(i));
-        buckets.resize(size_t(count + 1), uint32_t(n));
+        buckets.assign(size_t(count + 1), uint32_t(n));
+        const uint8_t* bytes = whole->data();
+        uint64_t next = 0;  // the first bucket not yet given its first entry
+        for (uint64_t i = 0; i < n; ++i) {
+            uint64_t key;
+            std::memcpy(&key, bytes + i * kEntrySize, sizeof key);
+            if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
+            for (const uint64_t b = key >> shift; next <= b; ++next) buckets[size_t(next)] = uint32_t(i);
+        }
     } else {
         sparse.reserve(size_t((n + kIndexStride - 1) / kIndexStride));
         for (uint64_t first = 0; first < n; first += kIndexChunkEntries) {
