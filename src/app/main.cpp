@@ -1,6 +1,7 @@
 #include "app/AppLifecycle.h"
 #include "app/AppStartup.h"
 #include "app/MainWindowStartup.h"
+#include "app/StartupProbe.h"
 #include "platform/InstanceCoordinator.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
 
     auto window = createMainWindowApplication();
     session.attachMainWindow(*window);
+    StartupProbe::attachFromEnvironment(*window->window); // start-up benchmark only
     window->window->resize(1600, 1000);
     window->window->show();
     const int status = app.exec();
