@@ -6,16 +6,26 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <limits>
+#include <span>
 #include <functional>
 #include <list>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "dbformat/BinaryDatabaseError.h"
 #include "dbformat/BinaryDatabaseReader.h"
+#include "dbformat/GameBodyCoder.h"
+#include "pgn/ChessNotationNormalizer.h"
 #include "pgn/PGNPlayback.h"
+#include "pgn/PartialGame.h"
 
 namespace velmora {
 namespace {
@@ -216,52 +226,393 @@ std::uint16_t PackedPosition::encode(const ChessMove& move) {
     return std::uint16_t(from | (to << 6) | (special << 12));
 }
 
+// ---- reading a mainline straight onto a packed position ---------------------------------------------------
+//
+// Most stored games are plain SAN from the standard start. Their tokens are resolved here as
+// PGNPlayback resolves them (same candidates, same order, same tie-break by king safety), on the
+// packed squares instead of a ChessBoard and without a move record per ply. Anything else (a
+// FEN tag, a token that is not plain SAN or does not resolve, a promotion PackedPosition::apply
+// would play differently, castling without the king at home) gives up, and the game is read by
+// PGNPlayback itself.
+
+namespace {
+
+constexpr std::uint8_t kKnight = 2, kBishop = 3, kQueen = 4;
+
+bool onBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
+
+// Does the piece `code` on `from` attack `to`? As ChessBoard's check test: pawns only diagonally
+// forward, sliders through empty squares.
+bool attacksSquare(const std::array<std::uint8_t, 64>& sq, std::uint8_t code, int from, int to) {
+    const int df = fileOf(to) - fileOf(from), dr = rankOf(to) - rankOf(from);
+    const int dx = std::abs(df), dy = std::abs(dr);
+    auto clear = [&] {
+        const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+        if (dx <= 1 && dy <= 1) return true;
+        for (int f = fileOf(from) + sf, r = rankOf(from) + sr; !(f == fileOf(to) && r == rankOf(to)); f += sf, r += sr)
+            if (sq[std::size_t(r * 8 + f)]) return false;
+        return true;
+    };
+    switch (typeOf(code)) {
+    case kPawn: return dx == 1 && dr == (colourOf(code) == 0 ? 1 : -1);
+    case kRook: return (dx == 0 || dy == 0) && (dx || dy) && clear();
+    case kKnight: return (dx == 1 && dy == 2) || (dx == 2 && dy == 1);
+    case kBishop: return dx == dy && dx && clear();
+    case kQueen: return (dx == 0 || dy == 0 || dx == dy) && (dx || dy) && clear();
+    case kKing: return dx <= 1 && dy <= 1 && (dx || dy);
+    default: return false;
+    }
+}
+
+// After moving from -> to (and taking en passant), is the mover's king attacked? The first king
+// of that colour in square order counts; none is never in check.
+bool leavesKingSafe(const PackedPosition& p, int from, int to) {
+    std::array<std::uint8_t, 64> sq = p.squares;
+    const std::uint8_t mover = sq[std::size_t(from)];
+    if (typeOf(mover) == kPawn && fileOf(from) != fileOf(to) && !sq[std::size_t(to)] && p.enPassant == to)
+        sq[std::size_t(rankOf(from) * 8 + fileOf(to))] = 0;
+    sq[std::size_t(to)] = mover;
+    sq[std::size_t(from)] = 0;
+    const std::uint8_t king = std::uint8_t((p.side << 3) | (kKing + 1));
+    int kingSquare = -1;
+    for (int s = 0; s < 64 && kingSquare < 0; ++s)
+        if (sq[std::size_t(s)] == king) kingSquare = s;
+    if (kingSquare < 0) return true;
+    for (int s = 0; s < 64; ++s) {
+        const std::uint8_t code = sq[std::size_t(s)];
+        if (code && colourOf(code) != p.side && attacksSquare(sq, code, s, kingSquare)) return false;
+    }
+    return true;
+}
+
+// Candidates in square order: one is taken as it is, of several the first that keeps the king safe.
+int pickCandidate(const PackedPosition& p, const int* candidates, int count, int to) {
+    if (count == 0) return -1;
+    for (int i = 0; count > 1 && i < count; ++i)
+        if (leavesKingSafe(p, candidates[i], to)) return candidates[i];
+    return candidates[0];
+}
+
+bool pawnCanMove(const PackedPosition& p, int from, int to) {
+    const std::uint8_t colour = colourOf(p.squares[std::size_t(from)]);
+    const int d = colour == 0 ? 1 : -1;
+    const int start = colour == 0 ? 1 : 6;
+    const int dr = rankOf(to) - rankOf(from);
+    if (fileOf(from) == fileOf(to)) {
+        if (dr == d) return !p.squares[std::size_t(to)];
+        if (rankOf(from) == start && dr == 2 * d) return !p.squares[std::size_t(from + 8 * d)] && !p.squares[std::size_t(to)];
+        return false;
+    }
+    if (std::abs(fileOf(to) - fileOf(from)) == 1 && dr == d) {
+        const std::uint8_t target = p.squares[std::size_t(to)];
+        if (target && colourOf(target) != colour) return true;
+        return p.enPassant == to;
+    }
+    return false;
+}
+
+// One plain SAN token resolved against the position; nullopt gives the game up.
+std::optional<std::uint16_t> resolvePlainSAN(const PackedPosition& p, std::string_view token) {
+    namespace N = ChessNotationNormalizer;
+    namespace D = notation_detail;
+    if (!N::isStandardSAN(token)) return std::nullopt;
+    std::size_t end = token.size();
+    while (end > 0 && (token[end - 1] == '+' || token[end - 1] == '#' || token[end - 1] == '!' || token[end - 1] == '?')) --end;
+    const std::string_view core = token.substr(0, end);
+    const std::uint8_t side = p.side;
+    if (core == "O-O" || core == "O-O-O") {
+        const int from = side == 0 ? 4 : 60;
+        if (p.squares[std::size_t(from)] != std::uint8_t((side << 3) | (kKing + 1))) return std::nullopt;
+        const bool kingside = core.size() == 3;
+        const int to = from + (kingside ? 2 : -2);
+        return std::uint16_t(from | (to << 6) | ((kingside ? kCastleKingside : kCastleQueenside) << 12));
+    }
+    std::optional<std::uint8_t> promotion;
+    std::string_view moveCore = core;
+    if (const std::size_t eq = core.find('='); eq != std::string_view::npos) {
+        switch (core[eq + 1]) {
+        case 'Q': promotion = kQueen; break;
+        case 'R': promotion = kRook; break;
+        case 'B': promotion = kBishop; break;
+        case 'N': promotion = kKnight; break;
+        default: return std::nullopt;
+        }
+        moveCore = core.substr(0, eq);
+    }
+    const std::size_t n = moveCore.size();
+    if (n < 2 || !D::isFile(moveCore[n - 2]) || !D::isRank(moveCore[n - 1])) return std::nullopt;
+    const int to = (moveCore[n - 1] - '1') * 8 + (moveCore[n - 2] - 'a');
+    const std::uint8_t target = p.squares[std::size_t(to)];
+    if (target && typeOf(target) == kKing) return std::nullopt;
+
+    std::uint8_t type = kPawn;
+    switch (moveCore[0]) {
+    case 'N': type = kKnight; break;
+    case 'B': type = kBishop; break;
+    case 'R': type = kRook; break;
+    case 'Q': type = kQueen; break;
+    case 'K': type = kKing; break;
+    default: break;
+    }
+    // What stands between the piece letter and the destination, captures left out.
+    std::array<char, 4> hint{};
+    std::size_t hintSize = 0;
+    for (std::size_t i = type == kPawn ? 0 : 1; i + 2 < n; ++i)
+        if (moveCore[i] != 'x') {
+            if (hintSize == hint.size()) return std::nullopt;
+            hint[hintSize++] = moveCore[i];
+        }
+    std::optional<int> fileFilter, rankFilter;
+    if (hintSize == 2 && D::isFile(hint[0]) && D::isRank(hint[1])) {
+        fileFilter = hint[0] - 'a';
+        rankFilter = hint[1] - '1';
+    } else if (hintSize == 1 && D::isFile(hint[0])) {
+        fileFilter = hint[0] - 'a';
+    } else if (hintSize == 1 && D::isRank(hint[0])) {
+        rankFilter = hint[0] - '1';
+    } else if (hintSize != 0) {
+        return std::nullopt;
+    }
+    const bool capture = moveCore.find('x') != std::string_view::npos;
+    const std::uint8_t own = std::uint8_t((side << 3) | (type + 1));
+
+    std::array<int, 16> candidates{};
+    int count = 0;
+    if (type == kPawn) {
+        const int forward = side == 0 ? 1 : -1;
+        const int behind = rankOf(to) - forward;
+        std::array<std::pair<int, int>, 2> raw{};
+        int rawCount = 0;
+        if (capture) {
+            if (!fileFilter) return std::nullopt;
+            raw[rawCount++] = {*fileFilter, behind};
+        } else {
+            const int file = fileFilter.value_or(fileOf(to));
+            raw[rawCount++] = {file, behind};
+            raw[rawCount++] = {file, behind - forward};
+        }
+        for (int i = 0; i < rawCount; ++i) {
+            const auto [f, r] = raw[std::size_t(i)];
+            if (!onBoard(f, r) || p.squares[std::size_t(r * 8 + f)] != own) continue;
+            if (pawnCanMove(p, r * 8 + f, to)) candidates[std::size_t(count++)] = r * 8 + f;
+        }
+        if (count > 1) return std::nullopt;
+    } else {
+        if (target && colourOf(target) == side) return std::nullopt;
+        static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+        static constexpr int kAround[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+        auto consider = [&](int f, int r) {
+            if ((fileFilter && *fileFilter != f) || (rankFilter && *rankFilter != r)) return;
+            candidates[std::size_t(count++)] = r * 8 + f;
+        };
+        if (type == kKnight || type == kKing) {
+            for (const auto& d : type == kKnight ? kJumps : kAround) {
+                const int f = fileOf(to) + d[0], r = rankOf(to) + d[1];
+                if (onBoard(f, r) && p.squares[std::size_t(r * 8 + f)] == own) consider(f, r);
+            }
+        } else {
+            for (const auto& d : kAround) {
+                const bool diagonal = d[0] != 0 && d[1] != 0;
+                if ((type == kRook && diagonal) || (type == kBishop && !diagonal)) continue;
+                for (int f = fileOf(to) + d[0], r = rankOf(to) + d[1]; onBoard(f, r); f += d[0], r += d[1]) {
+                    if (const std::uint8_t code = p.squares[std::size_t(r * 8 + f)]) {
+                        if (code == own) consider(f, r);
+                        break;
+                    }
+                }
+            }
+        }
+        std::sort(candidates.begin(), candidates.begin() + count);
+    }
+    const int from = pickCandidate(p, candidates.data(), count, to);
+    if (from < 0) return std::nullopt;
+
+    std::uint16_t special = 0;
+    const bool lastRank = rankOf(to) == 0 || rankOf(to) == 7;
+    if (promotion) {
+        // A promotion short of the last rank, or by a piece, is played otherwise by apply.
+        if (type != kPawn || !lastRank) return std::nullopt;
+        special = std::uint16_t(kPromotionBase + *promotion);
+    } else if (type == kPawn && lastRank) {
+        return std::nullopt;
+    } else if (type == kPawn && capture && !target && p.enPassant == to) {
+        special = kEnPassant;
+    }
+    return std::uint16_t(from | (to << 6) | (special << 12));
+}
+
+// The mainline of a game without a FEN tag as encoded moves; false when PGNPlayback must read it.
+bool readPlainMainline(std::string_view pgn, std::vector<std::uint16_t>& out) {
+    out.clear();
+    if (PGNPlayback::initialFEN(pgn)) return false;
+    PackedPosition position = standardStart();
+    bool plain = true;
+    const std::size_t count = PGNPlayback::forEachTextScanToken(pgn, [&](std::string_view token) {
+        if (!plain || out.size() >= PartialGame::kMaxPlies) return;
+        const auto move = resolvePlainSAN(position, token);
+        if (!move) {
+            plain = false;
+            return;
+        }
+        out.push_back(*move);
+        position.apply(*move);
+    });
+    return plain && count > 0 && count <= PartialGame::kMaxPlies;
+}
+
+// The game bodies of a run of games through one file handle; where they lie together in the
+// file (as a writer puts them), in one read. A body is what BinaryDatabaseReader::loadGame decodes:
+// the bytes after its length prefix, no more than the file holds.
+class BodyReader {
+public:
+    explicit BodyReader(const std::filesystem::path& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "Cannot open " + path.string());
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            const int error = errno;
+            ::close(fd_);
+            throw std::system_error(error, std::generic_category(), "Cannot read file size");
+        }
+        fileSize_ = std::uint64_t(st.st_size);
+    }
+    ~BodyReader() { ::close(fd_); }
+    BodyReader(const BodyReader&) = delete;
+    BodyReader& operator=(const BodyReader&) = delete;
+
+    void readAhead(const GameLocator* locators, std::size_t count) {
+        span_.clear();
+        if (count == 0) return;
+        std::uint64_t lo = UINT64_MAX, hi = 0, sum = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const GameLocator& l = locators[i];
+            if (l.offset > fileSize_) return;
+            lo = std::min(lo, l.offset);
+            hi = std::max(hi, std::min(fileSize_, l.offset + 4 + std::uint64_t(l.length)));
+            sum += 4 + std::uint64_t(l.length);
+        }
+        constexpr std::uint64_t kMaxSpan = std::uint64_t(64) << 20;
+        if (hi <= lo || hi - lo > kMaxSpan || hi - lo > 2 * sum + (std::uint64_t(1) << 20)) return;
+        span_.resize(std::size_t(hi - lo));
+        span_.resize(readAt(lo, span_.data(), span_.size()));
+        spanBegin_ = lo;
+    }
+
+    // Throws BinaryDatabaseError::unexpectedEOF when not even the length prefix is there.
+    std::span<const std::uint8_t> body(const GameLocator& locator) {
+        const std::uint64_t offset = locator.offset;
+        std::uint8_t prefixBytes[4];
+        if (inSpan(offset, 4)) std::memcpy(prefixBytes, span_.data() + (offset - spanBegin_), 4);
+        else if (readAt(offset, prefixBytes, 4) != 4) throw BinaryDatabaseError::unexpectedEOF();
+        const std::uint32_t prefix = std::uint32_t(prefixBytes[0]) | std::uint32_t(prefixBytes[1]) << 8 |
+                                     std::uint32_t(prefixBytes[2]) << 16 | std::uint32_t(prefixBytes[3]) << 24;
+        const std::uint64_t start = offset + 4;
+        const std::uint64_t available = start >= fileSize_ ? 0 : fileSize_ - start;
+        const auto length = std::size_t(std::min<std::uint64_t>(prefix, available));
+        if (inSpan(start, length)) return {span_.data() + (start - spanBegin_), length};
+        own_.resize(length);
+        own_.resize(readAt(start, own_.data(), length));
+        return own_;
+    }
+
+private:
+    bool inSpan(std::uint64_t offset, std::uint64_t length) const {
+        return !span_.empty() && offset >= spanBegin_ && offset - spanBegin_ <= span_.size() &&
+               length <= span_.size() - (offset - spanBegin_);
+    }
+    std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t n) const {
+        constexpr std::uint64_t kMaxOffset = std::uint64_t(std::numeric_limits<off_t>::max());
+        std::size_t done = 0;
+        while (done < n) {
+            if (offset > kMaxOffset || done > kMaxOffset - offset) break;
+            const ssize_t got = ::pread(fd_, out + done, n - done, off_t(offset + done));
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                throw std::system_error(errno, std::generic_category(), "Cannot read database file");
+            }
+            if (got == 0) break;
+            done += std::size_t(got);
+        }
+        return done;
+    }
+
+    int fd_ = -1;
+    std::uint64_t fileSize_ = 0;
+    std::uint64_t spanBegin_ = 0;
+    std::vector<std::uint8_t> span_;
+    std::vector<std::uint8_t> own_;
+};
+
+}  // namespace
+
+std::vector<std::uint16_t> PositionSearchIndex::mainlineMoves(std::string_view pgn) {
+    std::vector<std::uint16_t> moves;
+    if (readPlainMainline(pgn, moves)) return moves;
+    moves.clear();
+    for (const ChessMove& m : PGNPlayback::movesWithoutFEN(pgn)) moves.push_back(PackedPosition::encode(m));
+    return moves;
+}
+
 // ---- building the index -----------------------------------------------------------------------------------
 
 struct PositionSearchIndex::Chunk {
     std::vector<Game> games;
     std::vector<std::uint16_t> moves;
     std::vector<PackedPosition> starts;
-    // The runs: signature, game (in this chunk) and first ply.
-    std::vector<std::uint64_t> runSignatures;
-    std::vector<std::uint32_t> runGames;
-    std::vector<std::uint16_t> runPlies;
+    // The runs: signature, game (in this chunk) and first ply, parted by the signature's top bits
+    // so that the parts of the bucket table fill on their own threads.
+    struct Run {
+        std::uint64_t signature = 0;
+        std::uint32_t game = 0;
+        std::uint16_t ply = 0;
+    };
+    static constexpr int kPartBits = 4;  // never more than the fewest bucket bits
+    std::array<std::vector<Run>, std::size_t(1) << kPartBits> runs;
+    void addRun(std::uint64_t signature, std::uint32_t game, std::uint16_t ply) {
+        runs[std::size_t(signature >> (64 - kPartBits))].push_back({signature, game, ply});
+    }
     std::optional<std::int64_t> failedAt;  // position in the source
     std::string failure;
 
+    std::vector<std::uint16_t> scratch;  // one game's moves, reused
+
+    // A game from its text: plain SAN read here, anything else through PGNPlayback.
+    void add(const std::string& pgn) {
+        if (readPlainMainline(pgn, scratch)) addEncoded(standardStart(), scratch);
+        else add(pgn, {});
+    }
     void add(const std::string& pgn, const std::vector<ChessMove>& recordMoves) {
         const bool hasFEN = PGNPlayback::initialFEN(pgn).has_value();
-        PackedPosition position = hasFEN ? PackedPosition::fromBoard(startBoardOf(pgn)) : standardStart();
+        const PackedPosition start = hasFEN ? PackedPosition::fromBoard(startBoardOf(pgn)) : standardStart();
+        scratch.clear();
+        if (recordMoves.empty()) {
+            for (const ChessMove& m : PGNPlayback::movesWithoutFEN(pgn)) scratch.push_back(PackedPosition::encode(m));
+        } else {
+            for (const ChessMove& m : recordMoves) scratch.push_back(PackedPosition::encode(m));
+        }
+        addEncoded(start, scratch);
+    }
+    void addEncoded(PackedPosition position, const std::vector<std::uint16_t>& list) {
         Game game;
         if (!identical(position, standardStart())) {
             starts.push_back(position);
             game.start = std::uint32_t(starts.size());
         }
-        std::vector<ChessMove> replayed;
-        const std::vector<ChessMove>* list = &recordMoves;
-        if (recordMoves.empty()) {
-            replayed = PGNPlayback::movesWithoutFEN(pgn);
-            list = &replayed;
-        }
-        const std::size_t count = std::min<std::size_t>(list->size(), 0xFFFF);
+        const std::size_t count = std::min<std::size_t>(list.size(), 0xFFFF);
         const auto local = std::uint32_t(games.size());
         game.moveBegin = std::uint32_t(moves.size());
         game.moveCount = std::uint16_t(count);
         std::uint64_t signature = position.signature();
-        runSignatures.push_back(signature);
-        runGames.push_back(local);
-        runPlies.push_back(0);
+        addRun(signature, local, 0);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint16_t encoded = PackedPosition::encode((*list)[i]);
+            const std::uint16_t encoded = list[i];
             moves.push_back(encoded);
             if (i < std::size_t(Game::kHeadMoves)) game.head[i] = encoded;
             if (!position.apply(encoded)) continue;
             const std::uint64_t next = position.signature();
             if (next == signature) continue;
             signature = next;
-            runSignatures.push_back(signature);
-            runGames.push_back(local);
-            runPlies.push_back(std::uint16_t(i + 1));
+            addRun(signature, local, std::uint16_t(i + 1));
         }
         games.push_back(game);
     }
@@ -269,45 +620,59 @@ struct PositionSearchIndex::Chunk {
 
 std::shared_ptr<PositionSearchIndex> PositionSearchIndex::assemble(std::vector<Chunk>& chunks) {
     auto index = std::make_shared<PositionSearchIndex>();
-    std::size_t games = 0, moves = 0, runs = 0, starts = 0;
-    for (const Chunk& c : chunks) {
-        games += c.games.size();
-        moves += c.moves.size();
-        runs += c.runSignatures.size();
-        starts += c.starts.size();
+    constexpr std::size_t kParts = std::size_t(1) << Chunk::kPartBits;
+    // Where each chunk's games, moves and starts go, and how many runs each part holds.
+    std::vector<std::size_t> gameBase(chunks.size() + 1), moveBase(chunks.size() + 1), startBase(chunks.size() + 1);
+    std::array<std::size_t, kParts + 1> partBase{};
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        gameBase[c + 1] = gameBase[c] + chunks[c].games.size();
+        moveBase[c + 1] = moveBase[c] + chunks[c].moves.size();
+        startBase[c + 1] = startBase[c] + chunks[c].starts.size();
+        for (std::size_t p = 0; p < kParts; ++p) partBase[p + 1] += chunks[c].runs[p].size();
     }
-    index->games_.reserve(games);
-    index->moves_.reserve(moves);
-    index->starts_.reserve(starts);
+    for (std::size_t p = 0; p < kParts; ++p) partBase[p + 1] += partBase[p];
+    const std::size_t runs = partBase[kParts];
     // About four runs a bucket.
-    index->bucketBits_ = std::clamp(int(std::bit_width(runs / 4)), 4, 22);
+    index->bucketBits_ = std::clamp(int(std::bit_width(runs / 4)), Chunk::kPartBits, 22);
     const int shift = 64 - index->bucketBits_;
-    std::vector<std::uint32_t> begin((std::size_t(1) << index->bucketBits_) + 1, 0);
-    for (const Chunk& c : chunks)
-        for (std::uint64_t signature : c.runSignatures) ++begin[std::size_t(signature >> shift) + 1];
-    for (std::size_t b = 1; b < begin.size(); ++b) begin[b] += begin[b - 1];
-    std::vector<std::uint32_t> next(begin.begin(), begin.end() - 1);
+    const std::size_t bucketsPerPart = std::size_t(1) << (index->bucketBits_ - Chunk::kPartBits);
+    index->games_.resize(gameBase.back());
+    index->moves_.resize(moveBase.back());
+    index->starts_.resize(startBase.back());
     index->postings_.resize(runs);
-    // Chunk by chunk in game order, so every bucket lists its runs in game order.
-    for (Chunk& c : chunks) {
-        const auto gameBase = std::uint32_t(index->games_.size());
-        const auto moveBase = std::uint32_t(index->moves_.size());
-        const auto startBase = std::uint32_t(index->starts_.size());
-        for (Game g : c.games) {
-            g.moveBegin += moveBase;
-            if (g.start) g.start += startBase;
-            index->games_.push_back(g);
+    index->bucketBegin_.assign((std::size_t(1) << index->bucketBits_) + 1, 0);
+    index->bucketBegin_.back() = std::uint32_t(runs);
+
+    // Chunks copy their games, moves and starts; parts count and place their runs. A part visits
+    // the chunks in game order, so every bucket lists its runs in game order.
+    const auto tasks = std::int64_t(chunks.size() + kParts);
+    WorkerPool::shared().parallelFor(tasks, [&](std::int64_t task) {
+        if (std::size_t(task) < chunks.size()) {
+            const std::size_t c = std::size_t(task);
+            const Chunk& chunk = chunks[c];
+            Game* games = index->games_.data() + gameBase[c];
+            for (Game g : chunk.games) {
+                g.moveBegin += std::uint32_t(moveBase[c]);
+                if (g.start) g.start += std::uint32_t(startBase[c]);
+                *games++ = g;
+            }
+            std::copy(chunk.moves.begin(), chunk.moves.end(), index->moves_.begin() + std::ptrdiff_t(moveBase[c]));
+            std::copy(chunk.starts.begin(), chunk.starts.end(), index->starts_.begin() + std::ptrdiff_t(startBase[c]));
+            return;
         }
-        for (std::size_t r = 0; r < c.runSignatures.size(); ++r) {
-            const std::uint64_t signature = c.runSignatures[r];
-            index->postings_[next[std::size_t(signature >> shift)]++] =
-                Posting{gameBase + c.runGames[r], c.runPlies[r], std::uint16_t(signature)};
-        }
-        index->moves_.insert(index->moves_.end(), c.moves.begin(), c.moves.end());
-        index->starts_.insert(index->starts_.end(), c.starts.begin(), c.starts.end());
-        c = Chunk();
-    }
-    index->bucketBegin_ = std::move(begin);
+        const std::size_t part = std::size_t(task) - chunks.size();
+        const std::size_t firstBucket = part * bucketsPerPart;
+        std::vector<std::uint32_t> next(bucketsPerPart + 1, 0);
+        for (const Chunk& chunk : chunks)
+            for (const Chunk::Run& r : chunk.runs[part]) ++next[std::size_t(r.signature >> shift) - firstBucket + 1];
+        next[0] = std::uint32_t(partBase[part]);
+        for (std::size_t b = 1; b <= bucketsPerPart; ++b) next[b] += next[b - 1];
+        std::copy(next.begin(), next.end() - 1, index->bucketBegin_.begin() + std::ptrdiff_t(firstBucket));
+        for (std::size_t c = 0; c < chunks.size(); ++c)
+            for (const Chunk::Run& r : chunks[c].runs[part])
+                index->postings_[next[std::size_t(r.signature >> shift) - firstBucket]++] =
+                    Posting{std::uint32_t(gameBase[c]) + r.game, r.ply, std::uint16_t(r.signature)};
+    });
     return index;
 }
 
@@ -346,14 +711,12 @@ std::shared_ptr<PositionSearchIndex> PositionSearchIndex::fromBinaryFile(const s
         const std::int64_t end = std::min(count, begin + kChunkGames);
         if (begin >= firstFailure.load()) return;
         try {
-            BinaryDatabaseReader local(path);
-            BinaryGameRecord record;
+            BodyReader bodies(path);
+            bodies.readAhead(locators.data() + begin, std::size_t(end - begin));
             for (std::int64_t i = begin; i < end; ++i) {
                 if (stop.stop_requested()) return;
                 try {
-                    record.locator = locators[std::size_t(i)];
-                    const ChessGame game = local.loadGame(record);
-                    chunk.add(game.pgn, game.moves);
+                    chunk.add(GameBodyCoder::decode(bodies.body(locators[std::size_t(i)])).pgn);
                 } catch (const std::exception& e) {
                     chunk.failedAt = i;
                     chunk.failure = e.what();
@@ -406,7 +769,8 @@ std::shared_ptr<PositionSearchIndex> PositionSearchIndex::fromGames(const std::v
         for (std::int64_t i = begin; i < end; ++i) {
             if (stop.stop_requested()) return;
             const ChessGame& game = games[std::size_t(i)];
-            chunks[std::size_t(c)].add(game.pgn, game.moves);
+            if (game.moves.empty()) chunks[std::size_t(c)].add(game.pgn);
+            else chunks[std::size_t(c)].add(game.pgn, game.moves);
         }
     });
     if (stop.stop_requested()) throw CancellationError();

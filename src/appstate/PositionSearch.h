@@ -15,6 +15,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chess/ChessBoard.h"
@@ -94,6 +95,9 @@ public:
 
     // The whole game at a position of a binary file's index (read from the file again).
     ChessGame loadBinaryGame(const std::filesystem::path& path, std::int64_t gameIndex) const;
+
+    // A game's mainline as the index keeps it (PackedPosition::encode of PGNPlayback's moves).
+    static std::vector<std::uint16_t> mainlineMoves(std::string_view pgn);
 
     // The plain reference: every ply replayed on ChessBoard and compared by its position key.
     static std::optional<int> firstOccurrenceSlow(const ChessGame& game, const std::string& targetKey);

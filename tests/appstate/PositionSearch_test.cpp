@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <filesystem>
 #include <fstream>
 
 #include "AppStateTestSupport.h"
@@ -106,6 +107,68 @@ TEST(PositionSearchIndex, FindsWhatAReplayOfEveryPlyFinds) {
         EXPECT_EQ(found.matches, expected) << key;
         EXPECT_EQ(found.gamesSearched, std::int64_t(games.size()));
         ASSERT_FALSE(expected.empty()) << key;
+    }
+}
+
+// Plain SAN games are read straight onto the index's squares, every other game through
+// PGNPlayback; either way the moves must be PGNPlayback's, token for token.
+TEST(PositionSearchIndex, ReadsEveryMainlineAsPGNPlaybackDoes) {
+    auto playback = [](const std::string& pgn) {
+        std::vector<std::uint16_t> out;
+        for (const ChessMove& m : PGNPlayback::movesWithoutFEN(pgn)) out.push_back(PackedPosition::encode(m));
+        return out;
+    };
+    const std::vector<std::string> texts{
+        // The d7 knight is pinned by Bb5: "Nf6" is the g8 knight's.
+        "1. e4 d6 2. Bb5+ Nd7 3. Nf3 Nf6 4. O-O a6 5. Bxd7+ Bxd7 *",
+        // En passant, castling both ways, marks after the moves.
+        "1. e4 Nf6 2. e5 d5 3. exd6 cxd6! 4. d4 Nc6 5. Nc3 Bf5 6. Be3 Qd7 7. Qd2 O-O-O 8. Nf3 e6 9. Be2 Be7 10. O-O!? Kb8+ *",
+        // A capture that promotes to a knight, then the same step without a piece letter.
+        "1. h4 g5 2. hxg5 h6 3. gxh6 Nf6 4. h7 Rg8 5. hxg8=N Nxg8 6. Rh8 *",
+        "1. h4 g5 2. hxg5 h6 3. gxh6 Nf6 4. h7 Rg8 5. hxg8 Nxg8 *",
+        // A promotion short of the last rank; castling with the king gone from home.
+        "1. e4 d5 2. e5=Q Nc6 *",
+        "1. e4 e5 2. Ke2 Ke7 3. O-O Nf6 4. Nf3 *",
+        // Tokens that do not resolve, and notation that is not plain SAN.
+        "1. e4 e5 2. Nf3 Zz9 Nc6 3. Bxe5 Bb5 a6 *",
+        "1. e4 e5 2. Ng1-f3 nc6 3. Bb5 a6 4. 0-0 Nf6 5. \xE2\x99\x98" "c3 Bc5 *",
+        // File and rank disambiguation.
+        "1. Nf3 Nf6 2. Nc3 Nc6 3. Nd4 Nd5 4. Ndb5 Ncb4 5. a4 a5 6. Ra3 Ra6 7. h4 h5 8. Rh3 Rh6 9. R3h2 R6h7 *",
+        // A FEN start, and no moves at all.
+        "[SetUp \"1\"]\n[FEN \"4k3/P7/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. a8=Q+ Kd7 *",
+        "[Event \"none\"]\n\n*",
+    };
+    for (const std::string& pgn : texts) EXPECT_EQ(PositionSearchIndex::mainlineMoves(pgn), playback(pgn)) << pgn;
+    ASSERT_GE(PositionSearchIndex::mainlineMoves(texts[0]).size(), 6u);
+    EXPECT_EQ(PositionSearchIndex::mainlineMoves(texts[0])[5] & 63, 62) << "Nf6 from g8";
+
+    std::vector<ChessGame> games = gamesOf(testdata("medium/masters-sample-10k.pgn"), 3000);
+    for (ChessGame& g : gamesOf(testdata("medium/lichess-user-3970.pgn"), 2000)) games.push_back(std::move(g));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(VELMORA_TESTDATA "/pgn/tricky"))
+        if (entry.path().extension() == ".pgn")
+            for (ChessGame& g : gamesOf(QString::fromStdString(entry.path().string()))) games.push_back(std::move(g));
+    ASSERT_GT(games.size(), 5000u);
+    for (const ChessGame& g : games) EXPECT_EQ(PositionSearchIndex::mainlineMoves(g.pgn), playback(g.pgn)) << g.pgn;
+}
+
+// Read from a binary file (bodies read a run of games at a time, runs on several threads) the
+// index finds what the index of the same games in memory finds.
+TEST(PositionSearchIndex, ABinaryFileIsIndexedAsItsGames) {
+    QTemporaryDir dir;
+    const auto games = gamesOf(testdata("medium/masters-sample-10k.pgn"), 2500);
+    const QString path = writeBinary(dir.filePath("games.vmrdb"), games);
+    const auto fromFile = PositionSearchIndex::fromBinaryFile(path.toStdString(), 10'000);
+    const auto inMemory = PositionSearchIndex::fromGames(games);
+    ASSERT_EQ(fromFile->gamesIndexed(), std::int64_t(games.size()));
+    EXPECT_FALSE(fromFile->failedAt());
+    std::vector<ChessBoard> targets{ChessBoard()};
+    for (std::size_t i = 0; i < games.size(); i += 97) targets.push_back(boardAt(games[i], 9 + int(i % 40)));
+    for (const ChessBoard& target : targets) {
+        const auto a = fromFile->search(target, 10'000, std::size_t(-1));
+        const auto b = inMemory->search(target, 10'000, std::size_t(-1));
+        EXPECT_EQ(a.matches, b.matches) << target.toFEN();
+        EXPECT_EQ(a.gamesReplayed, b.gamesReplayed) << target.toFEN();
+        EXPECT_FALSE(a.matches.empty()) << target.toFEN();
     }
 }
 
