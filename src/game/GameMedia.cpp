@@ -106,6 +106,10 @@ std::optional<std::string> associatedSyncPath(const ChessGame& game, const std::
     if (!audio) return std::nullopt;
     auto media = resolveReference(*audio, folder);
     if (!media) return std::nullopt;
+    // The export names the manifest after the whole media file name; a name without the
+    // media's extension is read too.
+    const QString full = QString::fromStdString(*media) + QStringLiteral(".sync.json");
+    if (QFileInfo::exists(full)) return full.toStdString();
     const QFileInfo info(QString::fromStdString(*media));
     const QString candidate = info.dir().filePath(info.completeBaseName() + QStringLiteral(".sync.json"));
     if (!QFileInfo::exists(candidate)) return std::nullopt;

@@ -26,8 +26,9 @@ std::optional<std::string> headerValue(std::string_view tag, std::string_view pg
 // `folder`. None, with a log line, when the path leaves the folder, names no media file (or, for
 // a manifest, no ".json" file) or is a URL. Existence is not checked.
 std::optional<std::string> resolveReference(std::string_view reference, const std::string& folder, bool manifest = false);
-// The manifest of the game's media: the "VelmoraSync" file when the tag is there, else the
-// media file's name with ".sync.json" beside the media; none unless that file exists.
+// The manifest of the game's media: the "VelmoraSync" file when the tag is there, else beside the
+// media the media file's whole name with ".sync.json" appended, or failing that its name with
+// ".sync.json" in place of the extension; none unless that file exists.
 std::optional<std::string> associatedSyncPath(const ChessGame& game, const std::string& folder);
 // The application folder: Velmora in the user's documents folder.
 std::string defaultFolder();

@@ -503,6 +503,11 @@ public:
                                            const std::optional<std::string>& mediaPath) const;
     // The folder that linked media must lie in (the application folder unless replaced).
     void setMediaFolder(std::optional<std::string> folder) { mediaFolder_ = std::move(folder); }
+    // Who drives the running playback; none when idle.
+    std::optional<PlaybackSource> playbackSource() const { return playbackSource_; }
+    // The media player's own play state mirrored into the board's play control: playing makes
+    // the linked media the playback source, stopping (a pause, the end of the media) ends it.
+    void setLinkedMediaPlaying(bool playing);
 
 signals:
     void boardChanged();

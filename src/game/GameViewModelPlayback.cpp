@@ -66,6 +66,17 @@ void GameViewModel::stopPlay() {
     }
 }
 
+void GameViewModel::setLinkedMediaPlaying(bool playing) {
+    if (playing) {
+        ++playGeneration_;  // no internal loop runs beside the media
+        playbackSource_ = PlaybackSource::linkedMedia;
+        setIsPlaying(true);
+        return;
+    }
+    playbackSource_.reset();
+    setIsPlaying(false);
+}
+
 std::optional<ChessGame> GameViewModel::gameForMedia() const {
     if (currentGame_) return currentGame_;
     if (const GameAppState* state = appState()) return state->effectiveDisplayedGame();
