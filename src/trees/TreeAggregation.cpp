@@ -1,6 +1,7 @@
 #include "trees/TreeAggregation.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <thread>
 
@@ -308,14 +309,18 @@ uint32_t TreeAccumulator::intern(std::string_view text) {
     return id;
 }
 
+size_t TreeAccumulator::home(uint64_t highHalf, size_t tableSize) {
+    return size_t(highHalf >> (32 - std::countr_zero(tableSize)));
+}
+
 void TreeAccumulator::grow() {
+    // A slot's place comes from the half of the hash the slot holds: no position is read again.
     std::vector<uint64_t> bigger(slots_.size() * 2, 0);
     const size_t mask = bigger.size() - 1;
     for (size_t i = 0; i < slots_.size(); ++i) {
         const uint64_t slot = slots_[i];
         if (!slot) continue;
-        const Node& n = nodes_[uint32_t(slot) - 1];
-        size_t s = size_t(n.key.hash()) & mask;
+        size_t s = home(slot >> 32, bigger.size());
         while (bigger[s]) s = (s + 1) & mask;
         bigger[s] = slot;
     }
@@ -325,7 +330,7 @@ void TreeAccumulator::grow() {
 uint32_t TreeAccumulator::node(const PositionKey& key, uint64_t h) {
     const size_t mask = slots_.size() - 1;
     const uint64_t high = h >> 32;
-    size_t s = size_t(h) & mask;
+    size_t s = home(high, slots_.size());
     while (const uint64_t slot = slots_[s]) {
         if ((slot >> 32) == high && nodes_[uint32_t(slot) - 1].key == key) return uint32_t(slot) - 1;
         s = (s + 1) & mask;
@@ -363,10 +368,10 @@ void TreeAccumulator::add(const BatchTotals& batch) {
     // position's line (its index read from the table line), then its newest edge.
     constexpr size_t kSlotAhead = 24, kNodeAhead = 16, kEdgeAhead = 8;
     const auto& edges = batch.edges_;
-    const size_t mask = slots_.size() - 1;
-    auto slotFor = [&](size_t i) -> uint64_t { return slots_[size_t(edges[i].hash) & mask]; };
+    const size_t size = slots_.size();
+    auto slotFor = [&](size_t i) -> uint64_t { return slots_[home(edges[i].hash >> 32, size)]; };
     for (size_t i = 0; i < edges.size(); ++i) {
-        if (i + kSlotAhead < edges.size()) __builtin_prefetch(&slots_[size_t(edges[i + kSlotAhead].hash) & mask]);
+        if (i + kSlotAhead < edges.size()) __builtin_prefetch(&slots_[home(edges[i + kSlotAhead].hash >> 32, size)]);
         if (i + kNodeAhead < edges.size())
             if (const uint64_t slot = slotFor(i + kNodeAhead); slot && uint32_t(slot) - 1 < nodes_.size())
                 __builtin_prefetch(&nodes_[uint32_t(slot) - 1]);

@@ -147,6 +147,9 @@ private:
     };
 
     uint32_t intern(std::string_view text);
+    // Where a position's search starts in a table of `tableSize` (a power of two up to 2^32
+    // slots): the top bits of the high half of its hash.
+    static size_t home(uint64_t highHalf, size_t tableSize);
     void grow();
     Edge& edgeFor(uint32_t node, MoveCode move, std::string_view san);
     OTBMoveModel moveModel(const Edge& e, bool sanOrUci) const;
@@ -158,7 +161,7 @@ private:
         uint32_t hashHigh = 0;
     };
     std::vector<Node> nodes_;
-    std::vector<uint64_t> slots_;  // high half of the hash, node index + 1; open addressing
+    std::vector<uint64_t> slots_;  // high half of the hash, node index + 1; open addressing from home()
     std::vector<Edge> edges_;
     std::vector<std::string> texts_;
     std::unordered_map<std::string, uint32_t> textIds_;

@@ -149,6 +149,28 @@ TEST(TreeTables, ModelFromTheTables) {
     EXPECT_EQ(copy.nodeCount(), 0u);
 }
 
+// Positions added while the accumulator's table grows many times over are each found again, once.
+TEST(TreeTables, PositionsSurviveTheTableGrowing) {
+    TreeAccumulator acc;
+    std::vector<PositionKey> keys;
+    for (int64_t n = 1; n <= 20000; ++n) {
+        PositionKey key = TreeBoard().key();
+        key.fullmoveNumber = n;
+        key.halfmoveClock = n % 7;
+        keys.push_back(key);
+    }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(acc.node(keys[i]), i);
+        acc.count(uint32_t(i), *parseUciText("e2e4"), "e4", GameFacts{GameResult::draw, std::nullopt, std::nullopt}, true);
+    }
+    for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(acc.node(keys[i]), i);
+    EXPECT_EQ(acc.nodeCount(), keys.size());
+    EXPECT_EQ(acc.edgeCount(), keys.size());
+    const std::vector<OTBNodeModel> nodes = acc.nodes(false);
+    ASSERT_EQ(nodes.size(), keys.size());
+    for (const OTBNodeModel& n : nodes) ASSERT_EQ(n.moves.size(), 1u) << n.fen;
+}
+
 TEST(TreeTables, HeaderReadings) {
     using treebuild::elo;
     struct Row {
