@@ -8,8 +8,9 @@
 //   FirstPVLine: analysis pressed on as soon as the window has painted, until the analysis has
 //   its first line from the real Stockfish the registry found in /usr/games.
 // Each start ends with the program's ordinary quit (the probe closes the main window); its time
-// and the process's CPU and peak memory are counters. A process left in the group after the quit
-// (an engine) fails the run.
+// and the process's CPU and peak memory are counters (the kernel's accounting includes the engine
+// the program waited for: its CPU, and its peak when that is the larger). A process left in the
+// group after the quit (an engine) fails the run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
