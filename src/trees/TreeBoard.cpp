@@ -2,6 +2,7 @@
 
 #include <xxhash.h>
 
+#include <bit>
 #include <charconv>
 #include <limits>
 
@@ -298,9 +299,9 @@ std::optional<fast::Move> TreeBoard::resolveSAN(std::string_view san) const {
         }
 
     fast::MoveList list;
-    fast::generateLegal(position_, list);
     const int us = position_.side;
     if (san == "O-O" || san == "O-O-O") {
+        fast::generateLegal(position_, list);
         const int home = us == fast::WHITE ? 4 : 60;
         const int to = san == "O-O" ? home + 2 : home - 2;
         for (int i = 0; i < list.size; ++i)
@@ -344,6 +345,32 @@ std::optional<fast::Move> TreeBoard::resolveSAN(std::string_view san) const {
     // One candidate per source square (promotions to different pieces share theirs).
     fast::Move candidates[64];
     int count = 0;
+    const fast::Bitboard king = position_.bb[us][fast::KING];
+    if (piece != fast::PAWN && piece != fast::KING && std::popcount(king) == 1) {
+        // A knight, bishop, rook or queen move: the pieces of that kind that reach the square, each
+        // tried on a copy, instead of every legal move of the position. (Pawns may promote or take
+        // en passant, and a king's two-square step is castling: those read the full list.)
+        const fast::Tables& t = fast::tables();
+        fast::Bitboard from = 0;
+        switch (piece) {
+            case fast::KNIGHT: from = t.knight[to]; break;
+            case fast::BISHOP: from = fast::bishopAttacks(to, position_.all); break;
+            case fast::ROOK: from = fast::rookAttacks(to, position_.all); break;
+            default: from = fast::bishopAttacks(to, position_.all) | fast::rookAttacks(to, position_.all); break;
+        }
+        from &= position_.bb[us][piece];
+        const bool capture = (position_.occ[us ^ 1] & fast::bit(to)) != 0;
+        if (!(position_.occ[us] & fast::bit(to)) && capture == isCapture) {
+            while (from) {
+                const fast::Move m = fast::makeMove(fast::popLsb(from), to);
+                fast::Position after = position_;
+                fast::doMove(after, m);
+                if (!fast::isAttacked(after, fast::lsb(king), us ^ 1, after.all)) candidates[count++] = m;
+            }
+        }
+    } else {
+        fast::generateLegal(position_, list);
+    }
     for (int i = 0; i < list.size; ++i) {
         const fast::Move m = list.moves[i];
         const int from = fast::moveFrom(m);

@@ -67,6 +67,14 @@ TEST(TreeBoard, StrictMoveReading) {
         {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b8=K", ""},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6", "e5d6"},
         {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "Rh8#", "h1h8"},
+        {kStart, "Nd2", ""},                                      // own piece there
+        {"4k3/4r3/8/8/8/5N2/4N3/4K3 w - - 0 1", "Nd4", "f3d4"},  // the other knight is pinned
+        {"4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "Nc3", ""},        // pinned
+        {"4k3/8/8/8/8/2p5/8/Q3K3 w - - 0 1", "Qxc3", "a1c3"},
+        {"4k3/8/8/8/8/2p5/8/Q3K3 w - - 0 1", "Qc3", ""},         // a capture needs its mark
+        {"4k3/8/8/8/8/8/R7/R3K3 w - - 0 1", "Ra3", "a2a3"},      // the other rook is blocked
+        {"4k3/4r3/8/8/8/8/8/3BK3 w - - 0 1", "Be2", "d1e2"},     // blocks the check
+        {"4k3/4r3/8/8/8/8/8/3BK3 w - - 0 1", "Bc2", ""},         // leaves the king in check
     };
     for (const Row& r : rows) {
         const TreeBoard board = *TreeBoard::fromFEN(r.fen);
