@@ -16,13 +16,18 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "dbformat/BinaryDatabaseError.h"
 #include "dbformat/BinaryDatabaseReader.h"
+#include "chess/Coding.h"
 #include "dbformat/GameBodyCoder.h"
+#include "lzfse/Lzfse.h"
 #include "pgn/ChessNotationNormalizer.h"
 #include "pgn/PGNPlayback.h"
 #include "pgn/PartialGame.h"
@@ -311,6 +316,51 @@ bool pawnCanMove(const PackedPosition& p, int from, int to) {
     return false;
 }
 
+// One-square steps and lines from every square, and the squares strictly between two squares on a line.
+struct Lines {
+    std::array<std::uint64_t, 64> jumps{}, around{}, straight{}, diagonal{};
+    std::array<std::array<std::uint64_t, 64>, 64> between{};
+    static const Lines& get() {
+        static const Lines lines;
+        return lines;
+    }
+    Lines() {
+        static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+        static constexpr int kAround[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+        for (int s = 0; s < 64; ++s) {
+            for (const auto& d : kJumps)
+                if (onBoard(fileOf(s) + d[0], rankOf(s) + d[1])) jumps[std::size_t(s)] |= bit(fileOf(s) + d[0], rankOf(s) + d[1]);
+            for (const auto& d : kAround) {
+                if (onBoard(fileOf(s) + d[0], rankOf(s) + d[1])) around[std::size_t(s)] |= bit(fileOf(s) + d[0], rankOf(s) + d[1]);
+                std::uint64_t passed = 0;
+                for (int f = fileOf(s) + d[0], r = rankOf(s) + d[1]; onBoard(f, r); f += d[0], r += d[1]) {
+                    (d[0] && d[1] ? diagonal : straight)[std::size_t(s)] |= bit(f, r);
+                    between[std::size_t(s)][std::size_t(r * 8 + f)] = passed;
+                    passed |= bit(f, r);
+                }
+            }
+        }
+    }
+    static std::uint64_t bit(int file, int rank) { return std::uint64_t(1) << (rank * 8 + file); }
+};
+
+// The squares holding exactly `code` (0: the empty ones).
+std::uint64_t squaresHolding(const PackedPosition& p, std::uint8_t code) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(char(code));
+    std::uint64_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.squares.data() + 16 * i));
+        out |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))) << (16 * i);
+    }
+    return out;
+#else
+    std::uint64_t out = 0;
+    for (int s = 0; s < 64; ++s) out |= std::uint64_t(p.squares[std::size_t(s)] == code) << s;
+    return out;
+#endif
+}
+
 // One plain SAN token resolved against the position; nullopt gives the game up.
 std::optional<std::uint16_t> resolvePlainSAN(const PackedPosition& p, std::string_view token) {
     namespace N = ChessNotationNormalizer;
@@ -329,7 +379,9 @@ std::optional<std::uint16_t> resolvePlainSAN(const PackedPosition& p, std::strin
     }
     std::optional<std::uint8_t> promotion;
     std::string_view moveCore = core;
-    if (const std::size_t eq = core.find('='); eq != std::string_view::npos) {
+    std::size_t eq = 0;
+    while (eq < core.size() && core[eq] != '=') ++eq;
+    if (eq < core.size()) {
         switch (core[eq + 1]) {
         case 'Q': promotion = kQueen; break;
         case 'R': promotion = kRook; break;
@@ -373,7 +425,7 @@ std::optional<std::uint16_t> resolvePlainSAN(const PackedPosition& p, std::strin
     } else if (hintSize != 0) {
         return std::nullopt;
     }
-    const bool capture = moveCore.find('x') != std::string_view::npos;
+    const bool capture = std::find(moveCore.begin(), moveCore.end(), 'x') != moveCore.end();
     const std::uint8_t own = std::uint8_t((side << 3) | (type + 1));
 
     std::array<int, 16> candidates{};
@@ -399,30 +451,25 @@ std::optional<std::uint16_t> resolvePlainSAN(const PackedPosition& p, std::strin
         if (count > 1) return std::nullopt;
     } else {
         if (target && colourOf(target) == side) return std::nullopt;
-        static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-        static constexpr int kAround[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-        auto consider = [&](int f, int r) {
-            if ((fileFilter && *fileFilter != f) || (rankFilter && *rankFilter != r)) return;
-            candidates[std::size_t(count++)] = r * 8 + f;
-        };
-        if (type == kKnight || type == kKing) {
-            for (const auto& d : type == kKnight ? kJumps : kAround) {
-                const int f = fileOf(to) + d[0], r = rankOf(to) + d[1];
-                if (onBoard(f, r) && p.squares[std::size_t(r * 8 + f)] == own) consider(f, r);
+        const Lines& lines = Lines::get();
+        std::uint64_t from = squaresHolding(p, own);
+        if (type == kKnight) from &= lines.jumps[std::size_t(to)];
+        else if (type == kKing) from &= lines.around[std::size_t(to)];
+        else {
+            // The first piece along a line from the destination: nothing stands between them.
+            const std::uint64_t occupied = ~squaresHolding(p, 0);
+            const std::uint64_t straight = lines.straight[std::size_t(to)], diagonal = lines.diagonal[std::size_t(to)];
+            std::uint64_t reach = 0;
+            for (std::uint64_t m = from & (type == kRook ? straight : type == kBishop ? diagonal : straight | diagonal); m; m &= m - 1) {
+                const int s = std::countr_zero(m);
+                if (!(lines.between[std::size_t(to)][std::size_t(s)] & occupied)) reach |= std::uint64_t(1) << s;
             }
-        } else {
-            for (const auto& d : kAround) {
-                const bool diagonal = d[0] != 0 && d[1] != 0;
-                if ((type == kRook && diagonal) || (type == kBishop && !diagonal)) continue;
-                for (int f = fileOf(to) + d[0], r = rankOf(to) + d[1]; onBoard(f, r); f += d[0], r += d[1]) {
-                    if (const std::uint8_t code = p.squares[std::size_t(r * 8 + f)]) {
-                        if (code == own) consider(f, r);
-                        break;
-                    }
-                }
-            }
+            from = reach;
         }
-        std::sort(candidates.begin(), candidates.begin() + count);
+        if (fileFilter) from &= std::uint64_t(0x0101010101010101ull) << *fileFilter;
+        if (rankFilter) from &= std::uint64_t(0xFF) << (8 * *rankFilter);
+        // In square order, as the board's candidates are sorted.
+        for (; from && count < int(candidates.size()); from &= from - 1) candidates[std::size_t(count++)] = std::countr_zero(from);
     }
     const int from = pickCandidate(p, candidates.data(), count, to);
     if (from < 0) return std::nullopt;
@@ -442,10 +489,21 @@ std::optional<std::uint16_t> resolvePlainSAN(const PackedPosition& p, std::strin
 }
 
 // The mainline of a game without a FEN tag as encoded moves; false when PGNPlayback must read it.
-bool readPlainMainline(std::string_view pgn, std::vector<std::uint16_t>& out) {
+// A run of plies with one signature, from `ply` on.
+struct RunStart {
+    std::uint16_t ply = 0;
+    std::uint64_t signature = 0;
+};
+
+// The mainline of a game without a FEN tag as encoded moves, and where the signature changes
+// (when `runs` is given); false when PGNPlayback must read it.
+bool readPlainMainline(std::string_view pgn, std::vector<std::uint16_t>& out, std::vector<RunStart>* runs = nullptr) {
     out.clear();
-    if (PGNPlayback::initialFEN(pgn)) return false;
+    if (runs) runs->clear();
+    // The tag is looked for only where it can be.
+    if (pgn.find("[FEN ") != std::string_view::npos && PGNPlayback::initialFEN(pgn)) return false;
     PackedPosition position = standardStart();
+    if (runs) runs->push_back({0, position.signature()});
     bool plain = true;
     const std::size_t count = PGNPlayback::forEachTextScanToken(pgn, [&](std::string_view token) {
         if (!plain || out.size() >= PartialGame::kMaxPlies) return;
@@ -455,7 +513,10 @@ bool readPlainMainline(std::string_view pgn, std::vector<std::uint16_t>& out) {
             return;
         }
         out.push_back(*move);
-        position.apply(*move);
+        if (position.apply(*move) && runs) {
+            const std::uint64_t signature = position.signature();
+            if (signature != runs->back().signature) runs->push_back({std::uint16_t(out.size()), signature});
+        }
     });
     return plain && count > 0 && count <= PartialGame::kMaxPlies;
 }
@@ -543,6 +604,127 @@ private:
     std::vector<std::uint8_t> own_;
 };
 
+// The stored text of a game body in the layout the writer gives it: the compact record's keys in
+// their order, no white space, strings with the short escapes only, integers without fraction.
+// False for anything else (or a date that does not read): GameBodyCoder then decodes the body and
+// says what is wrong with it.
+class BodyText {
+public:
+    bool read(std::span<const std::uint8_t> json, std::string& pgn) {
+        p_ = reinterpret_cast<const char*>(json.data());
+        end_ = p_ + json.size();
+        date_.clear();
+        pgn.clear();
+        if (!take('{') || !key("white", true) || !string(nullptr) || !key("black") || !string(nullptr) ||
+            !key("result") || !string(nullptr) || !key("date") || !string(&date_))
+            return false;
+        for (const char* name : {"event", "site", "round"})
+            if (key(name) && !string(nullptr)) return false;
+        for (const char* name : {"whiteElo", "blackElo"})
+            if (key(name) && !integer()) return false;
+        for (const char* name : {"eco", "opening"})
+            if (key(name) && !string(nullptr)) return false;
+        if (!key("pgn") || !string(&pgn) || !key("moveCount") || !integer() || !take('}') || p_ != end_) return false;
+        try {
+            decodeInstant(JSON(date_), DateCoding::iso8601);
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool take(char c) {
+        if (p_ == end_ || *p_ != c) return false;
+        ++p_;
+        return true;
+    }
+    // `,"name":` (without the comma for the first key); the cursor stays put when it is not next.
+    bool key(std::string_view name, bool first = false) {
+        const char* at = p_;
+        if ((first || take(',')) && take('"') && std::size_t(end_ - p_) > name.size() &&
+            std::string_view(p_, name.size()) == name) {
+            p_ += name.size();
+            if (take('"') && take(':')) return true;
+        }
+        p_ = at;
+        return false;
+    }
+    bool integer() {
+        take('-');
+        const char* digits = p_;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        const std::ptrdiff_t n = p_ - digits;
+        return n > 0 && n <= 18 && !(n > 1 && *digits == '0');
+    }
+    // A string as the JSON reader takes it: no raw control characters, well-formed UTF-8.
+    bool string(std::string* out) {
+        if (!take('"')) return false;
+        for (;;) {
+            const char* run = p_;
+            while (p_ != end_ && static_cast<unsigned char>(*p_) >= 0x20 && static_cast<unsigned char>(*p_) < 0x80 &&
+                   *p_ != '"' && *p_ != '\\')
+                ++p_;
+            if (out) out->append(run, std::size_t(p_ - run));
+            if (p_ == end_) return false;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                ++p_;
+                return true;
+            }
+            if (c == '\\') {
+                if (end_ - p_ < 2) return false;
+                char plain = 0;
+                switch (p_[1]) {
+                case '"': plain = '"'; break;
+                case '\\': plain = '\\'; break;
+                case '/': plain = '/'; break;
+                case 'b': plain = '\b'; break;
+                case 'f': plain = '\f'; break;
+                case 'n': plain = '\n'; break;
+                case 'r': plain = '\r'; break;
+                case 't': plain = '\t'; break;
+                default: return false;
+                }
+                if (out) out->push_back(plain);
+                p_ += 2;
+                continue;
+            }
+            if (c < 0x20) return false;
+            const std::size_t length = utf8Length();
+            if (length == 0) return false;
+            if (out) out->append(p_, length);
+            p_ += length;
+        }
+    }
+    // The length of the well-formed UTF-8 sequence of two to four bytes at the cursor, else 0.
+    std::size_t utf8Length() const {
+        const auto* u = reinterpret_cast<const unsigned char*>(p_);
+        const std::size_t left = std::size_t(end_ - p_);
+        auto in = [&](std::size_t i, unsigned lo, unsigned hi) { return i < left && u[i] >= lo && u[i] <= hi; };
+        const unsigned c = u[0];
+        if (c >= 0xC2 && c <= 0xDF) return in(1, 0x80, 0xBF) ? 2 : 0;
+        if (c == 0xE0) return in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+        if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+        if (c == 0xED) return in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF) ? 3 : 0;
+        if (c == 0xF0) return in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        if (c >= 0xF1 && c <= 0xF3) return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        if (c == 0xF4) return in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+        return 0;
+    }
+
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    std::string date_;
+};
+
+// The stored text of a game body, as GameBodyCoder::decode(body).pgn gives it (and throwing as it does).
+void readBodyText(std::span<const std::uint8_t> body, std::string& pgn) {
+    const lzfse::DecodeResult text = lzfse::decode(body, GameBodyCoder::kMaxDocumentSize);
+    if (text.ok() && BodyText().read(text.data, pgn)) return;
+    pgn = GameBodyCoder::decode(body).pgn;
+}
+
 }  // namespace
 
 std::vector<std::uint16_t> PositionSearchIndex::mainlineMoves(std::string_view pgn) {
@@ -577,9 +759,23 @@ struct PositionSearchIndex::Chunk {
     std::vector<std::uint16_t> scratch;  // one game's moves, reused
 
     // A game from its text: plain SAN read here, anything else through PGNPlayback.
+    std::vector<RunStart> scratchRuns;
+
     void add(const std::string& pgn) {
-        if (readPlainMainline(pgn, scratch)) addEncoded(standardStart(), scratch);
-        else add(pgn, {});
+        if (!readPlainMainline(pgn, scratch, &scratchRuns)) {
+            add(pgn, {});
+            return;
+        }
+        // From the standard start, with the runs found while reading.
+        static_assert(PartialGame::kMaxPlies <= 0xFFFF);
+        Game game;
+        const auto local = std::uint32_t(games.size());
+        game.moveBegin = std::uint32_t(moves.size());
+        game.moveCount = std::uint16_t(scratch.size());
+        std::copy_n(scratch.begin(), std::min<std::size_t>(scratch.size(), Game::kHeadMoves), game.head.begin());
+        moves.insert(moves.end(), scratch.begin(), scratch.end());
+        for (const RunStart& r : scratchRuns) addRun(r.signature, local, r.ply);
+        games.push_back(game);
     }
     void add(const std::string& pgn, const std::vector<ChessMove>& recordMoves) {
         const bool hasFEN = PGNPlayback::initialFEN(pgn).has_value();
@@ -713,10 +909,12 @@ std::shared_ptr<PositionSearchIndex> PositionSearchIndex::fromBinaryFile(const s
         try {
             BodyReader bodies(path);
             bodies.readAhead(locators.data() + begin, std::size_t(end - begin));
+            std::string text;
             for (std::int64_t i = begin; i < end; ++i) {
                 if (stop.stop_requested()) return;
                 try {
-                    chunk.add(GameBodyCoder::decode(bodies.body(locators[std::size_t(i)])).pgn);
+                    readBodyText(bodies.body(locators[std::size_t(i)]), text);
+                    chunk.add(text);
                 } catch (const std::exception& e) {
                     chunk.failedAt = i;
                     chunk.failure = e.what();

@@ -151,14 +151,17 @@ TEST(PositionSearchIndex, ReadsEveryMainlineAsPGNPlaybackDoes) {
     for (const ChessGame& g : games) EXPECT_EQ(PositionSearchIndex::mainlineMoves(g.pgn), playback(g.pgn)) << g.pgn;
 }
 
-// Read from a binary file (bodies read a run of games at a time, runs on several threads) the
-// index finds what the index of the same games in memory finds.
+// Read from a binary file (bodies read a run of games at a time, their texts read straight onto
+// the index's squares, on several threads) the index finds what the index of the same games
+// holding PGNPlayback's moves finds.
 TEST(PositionSearchIndex, ABinaryFileIsIndexedAsItsGames) {
     QTemporaryDir dir;
     const auto games = gamesOf(testdata("medium/masters-sample-10k.pgn"), 2500);
     const QString path = writeBinary(dir.filePath("games.vmrdb"), games);
     const auto fromFile = PositionSearchIndex::fromBinaryFile(path.toStdString(), 10'000);
-    const auto inMemory = PositionSearchIndex::fromGames(games);
+    auto withMoves = games;
+    for (ChessGame& g : withMoves) g.moves = PGNPlayback::movesWithoutFEN(g.pgn);
+    const auto inMemory = PositionSearchIndex::fromGames(withMoves);
     ASSERT_EQ(fromFile->gamesIndexed(), std::int64_t(games.size()));
     EXPECT_FALSE(fromFile->failedAt());
     std::vector<ChessBoard> targets{ChessBoard()};
