@@ -8,6 +8,7 @@
 #include "database/DatabaseModificationTracker.h"
 #include "database/DatabaseService.h"
 #include "game/GameViewModel.h"
+#include "media/LinkedMediaPlayer.h"
 #include "engine/EngineLaunchConfig.h"
 #include "engine/EngineManager.h"
 #include "engine/SharedEngineService.h"
@@ -37,6 +38,12 @@ EngineRegistryAccess EngineRegistryAccess::standard() {
 AppStateServices AppStateServices::standard() {
     AppStateServices services;
     services.stopSharedEngineSearch = []() -> QCoro::Task<void> { return SharedEngineService::shared().stopCurrentSearch(); };
+    services.makeGameMediaPlayer = [](AppState& state) -> std::unique_ptr<GameMediaPlayer> {
+        QPointer<AppState> owner(&state);
+        // The board only when it exists: the player never makes one, even while the store goes.
+        return std::make_unique<LinkedMediaPlayer>(
+            [owner]() -> GameViewModel* { return owner && owner->hasGameViewModel() ? &owner->gameViewModel() : nullptr; });
+    };
     return services;
 }
 
@@ -74,6 +81,7 @@ AppState::~AppState() {
     if (overlayIndexCancel_) overlayIndexCancel_->store(true);
     if (playEngineStartCancel_) playEngineStartCancel_->store(true);
     NotificationCenter::defaultCenter().removeObservers(this);
+    gameMediaPlayer_.reset();  // it reaches the game model until it goes
     gameViewModel_.reset();
     store_->flush();
 }
@@ -347,6 +355,11 @@ void AppState::postGameLoaded(const ChessGame& game) {
 }
 
 // ---- lazily created members -------------------------------------------------------------------------
+
+GameMediaPlayer* AppState::videoPlayer() {
+    if (!gameMediaPlayer_ && deps_.services.makeGameMediaPlayer) gameMediaPlayer_ = deps_.services.makeGameMediaPlayer(*this);
+    return gameMediaPlayer_.get();
+}
 
 GameViewModel& AppState::gameViewModel() {
     if (!gameViewModel_) gameViewModel_ = std::make_unique<GameViewModel>(this);

@@ -322,6 +322,8 @@ public:
     bool trainingDebugLogging() const override;
     bool hasActiveDatabase() const override { return activeDatabase_.has_value(); }
     void markActiveDatabaseModified() override;
+    // The player of linked media; null when the services install none.
+    GameMediaPlayer* videoPlayer() override;
     void saveCurrentPosition(int currentPly, const std::vector<ChessMove>& moveHistory) override;
     void updateCurrentGame(const ChessGame& game) override;
     void updateCurrentGameSilently(const ChessGame& game) override;
@@ -981,6 +983,7 @@ private:
 
     NarrationCommentLevel videoNarrationCommentLevel_ = NarrationCommentLevel::club;
     std::unique_ptr<VideoPlayer> videoPlayer_;
+    std::unique_ptr<GameMediaPlayer> gameMediaPlayer_;
     std::unique_ptr<BrowserWebStore> browserWebStore_;
     std::vector<BrowserBookmark> browserBookmarks_;
     std::optional<Uuid> browserSelectedBookmarkID_;

@@ -22,6 +22,7 @@
 #include "chess/ChessGame.h"
 #include "chess/ChessPosition.h"
 #include "engine/AnalysisModels.h"
+#include "game/GameHosts.h"
 
 namespace velmora {
 
@@ -234,6 +235,9 @@ struct AppStateServices {
     std::function<std::unique_ptr<LichessLobby>(AppState&)> makeLichessLobby;
     std::function<std::unique_ptr<AnalysisControl>()> makeAnalysisViewModel;
     std::function<std::unique_ptr<VideoPlayer>()> makeVideoPlayer;
+    // The player of media linked to games, which moves the store's board along it; made when the
+    // game model first asks for it.
+    std::function<std::unique_ptr<GameMediaPlayer>(AppState&)> makeGameMediaPlayer;
     std::function<std::unique_ptr<BrowserWebStore>()> makeBrowserWebStore;
     // Stops the shared engine's search, whoever owns it.
     std::function<QCoro::Task<void>()> stopSharedEngineSearch;
@@ -252,7 +256,7 @@ struct AppStateServices {
     // Subscribes to the chat state's coming changes.
     std::function<void(std::function<void()> onWillChange)> subscribeToChatState;
 
-    // SharedEngineService::shared() for the search stop; nothing else.
+    // SharedEngineService::shared() for the search stop and the Qt player of linked media.
     static AppStateServices standard();
 };
 
