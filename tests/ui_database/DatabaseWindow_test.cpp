@@ -284,7 +284,8 @@ TEST_F(WindowWidgetTest, MovePromptThroughTheWidget)
     ASSERT_TRUE(quiet(w));
     EXPECT_TRUE(asked.startsWith(QStringLiteral("Move White 4 vs Black 4 to game number 5?")));
     EXPECT_EQ(w.controller().selectedRowIds(), std::set<int64_t>{last.id});
-    for (const auto& r : w.viewModel().rows()) {
-        if (r.id == last.id) EXPECT_EQ(r.sequenceNumber, 1);
-    }
+    for (const auto& r : w.viewModel().rows())
+        if (r.id == last.id) {
+            EXPECT_EQ(r.sequenceNumber, 1);
+        }
 }

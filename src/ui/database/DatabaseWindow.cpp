@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -130,7 +131,7 @@ void DatabaseWindow::buildToolbar(QVBoxLayout* layout)
     row->setContentsMargins(6, 6, 6, 0);
     row->setSpacing(6);
     auto* folder = new QLabel(toolbar_);
-    folder->setPixmap(QIcon::fromTheme(QStringLiteral("folder")).pixmap(14, 14));
+    folder->setPixmap(QIcon::fromTheme(QStringLiteral("folder"), style()->standardIcon(QStyle::SP_DirIcon)).pixmap(14, 14));
     row->addWidget(folder);
     pathLabel_ = new QLabel(toolbar_);
     pathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -145,6 +146,9 @@ void DatabaseWindow::buildToolbar(QVBoxLayout* layout)
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
         b->setPopupMode(QToolButton::InstantPopup);
+        // The menu arrow sits right of the title instead of over its last letter.
+        b->setStyleSheet(QStringLiteral("QToolButton { padding-right: 12px; } QToolButton::menu-indicator { "
+                                        "subcontrol-origin: padding; subcontrol-position: right center; }"));
         menus_[title] = b;
         row->addWidget(b);
         return b;
