@@ -516,27 +516,43 @@ void DatabaseViewModel::applySorting()
     sortCancel_ = cancel;
     const SortColumn column = sortColumn_;
     const bool ascending = sortOrder_ == DatabaseSortOrder::ascending;
-    auto job = [rows = filteredRows_, column, ascending, cancel]() -> std::optional<std::vector<int64_t>> {
+    struct Sorted {
+        std::vector<uint32_t> positions;  // into the rows the sort was given
+        std::vector<int64_t> ids;         // of those rows, in the same order
+    };
+    auto job = [rows = filteredRows_, column, ascending, cancel]() -> std::optional<Sorted> {
         auto payloads = GameSorting::payloads(rows, column, ascending, cancel.get());
         if (!payloads || *cancel) return std::nullopt;
-        auto ids = GameSorting::sortedIds(std::move(*payloads), column, ascending);
+        Sorted out;
+        out.positions = GameSorting::sortedPositions(*payloads, column, ascending);
         if (*cancel) return std::nullopt;
-        return ids;
+        out.ids.reserve(out.positions.size());
+        for (uint32_t i : out.positions) out.ids.push_back(rows[i].id);
+        return out;
     };
     QPointer<DatabaseViewModel> self(this);
-    browserdetail::runDetached(this, std::move(job), [self, nonce, cancel](std::optional<std::vector<int64_t>> ids) {
+    browserdetail::runDetached(this, std::move(job), [self, nonce, cancel](std::optional<Sorted> result) {
         if (!self || *cancel || nonce != self->sortRequestNonce_) return;
         self->sortCancel_.reset();
-        if (!ids) return;
+        if (!result) return;
         // The order is applied to the rows shown now: a row whose game was replaced meanwhile
         // keeps its new game.
-        std::unordered_map<int64_t, size_t> at;
-        at.reserve(self->filteredRows_.size());
-        for (size_t i = 0; i < self->filteredRows_.size(); ++i) at.emplace(self->filteredRows_[i].id, i);
+        GameListRows& shown = self->filteredRows_;
         GameListRows sorted;
-        sorted.reserve(ids->size());
-        for (int64_t id : *ids)
-            if (const auto it = at.find(id); it != at.end()) sorted.push_back(self->filteredRows_[it->second]);
+        sorted.reserve(result->ids.size());
+        bool samePlaces = result->ids.size() == shown.size();
+        for (size_t k = 0; samePlaces && k < result->ids.size(); ++k) samePlaces = shown[result->positions[k]].id == result->ids[k];
+        if (samePlaces) {
+            // The usual case: every row is where the sort found it, so the list is permuted
+            // without a lookup per row (a few hundred thousand rows in well under a frame).
+            for (uint32_t i : result->positions) sorted.push_back(std::move(shown[i]));
+        } else {
+            std::unordered_map<int64_t, size_t> at;
+            at.reserve(shown.size());
+            for (size_t i = 0; i < shown.size(); ++i) at.emplace(shown[i].id, i);
+            for (int64_t id : result->ids)
+                if (const auto it = at.find(id); it != at.end()) sorted.push_back(shown[it->second]);
+        }
         self->setFilteredRows(std::move(sorted));
     });
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <numeric>
 
 #include "browser/Parallel.h"
 #include "browser/TextFolding.h"
@@ -261,7 +262,7 @@ std::optional<std::vector<SortPayload>> payloads(const GameListRows& rows, SortC
     return out;
 }
 
-std::vector<int64_t> sortedIds(std::vector<SortPayload> p, SortColumn column, bool ascending)
+std::vector<uint32_t> sortedPositions(const std::vector<SortPayload>& p, SortColumn column, bool ascending)
 {
     auto tie = [](const SortPayload& a, const SortPayload& b) {
         if (a.sequenceNumber != b.sequenceNumber) return a.sequenceNumber < b.sequenceNumber;
@@ -292,10 +293,17 @@ std::vector<int64_t> sortedIds(std::vector<SortPayload> p, SortColumn column, bo
             return tie(a, b);
         }
     };
-    std::stable_sort(p.begin(), p.end(), less);
+    std::vector<uint32_t> order(p.size());
+    std::iota(order.begin(), order.end(), uint32_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(p[a], p[b]); });
+    return order;
+}
+
+std::vector<int64_t> sortedIds(std::vector<SortPayload> p, SortColumn column, bool ascending)
+{
     std::vector<int64_t> ids;
     ids.reserve(p.size());
-    for (const auto& x : p) ids.push_back(x.id);
+    for (uint32_t i : sortedPositions(p, column, ascending)) ids.push_back(p[i].id);
     return ids;
 }
 

@@ -49,6 +49,8 @@ SortPayload sortPayload(const GameListRow& row, SortColumn column, bool ascendin
 // The row ids in sorted order: a stable sort by the column's key in the given direction, ties by
 // game number, then row id, both ascending.
 std::vector<int64_t> sortedIds(std::vector<SortPayload> payloads, SortColumn column, bool ascending);
+// The same order as positions in `payloads`.
+std::vector<uint32_t> sortedPositions(const std::vector<SortPayload>& payloads, SortColumn column, bool ascending);
 // Convenience for tests and the renumbering: payloads and sortedIds in one.
 std::vector<int64_t> sortedRowIds(const GameListRows& rows, SortColumn column, bool ascending);
 

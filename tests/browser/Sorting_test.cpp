@@ -145,3 +145,29 @@ TEST_F(BrowserTest, AFilterDuringARunningSortShowsTheFilteredRowsInTheNewOrder)
     }));
     EXPECT_EQ(numbers(vm.rows()).front(), 1) << "the loaded rows keep their load order";
 }
+
+TEST_F(BrowserTest, AGameReplacedDuringARunningSortKeepsItsNewGameInTheSortedList)
+{
+    std::vector<ChessGame> games;
+    for (int i = 0; i < 3000; ++i) games.push_back(game("Player " + std::to_string((i * 37) % 3000), "B", GameResult::draw));
+    DatabaseViewModel vm;
+    load(vm, database(writePGN("replace.pgn", games)));
+    const GameListRow target = vm.filteredRows()[1234];
+    ChessGame edited = target.game();
+    edited.event = "Edited meanwhile";
+    vm.sortBy(SortColumn::white);
+    vm.updateRowWithGame(target.id, edited);  // before the sort's result is back
+    ASSERT_TRUE(settled(vm));
+    ASSERT_EQ(vm.filteredRows().size(), games.size());
+    const auto shown = whites(vm.filteredRows());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(), [](const std::string& a, const std::string& b) {
+        return std::stoi(a.substr(7)) < std::stoi(b.substr(7));
+    }));
+    const auto it = std::find_if(vm.filteredRows().begin(), vm.filteredRows().end(),
+                                 [&](const GameListRow& r) { return r.id == target.id; });
+    ASSERT_NE(it, vm.filteredRows().end());
+    EXPECT_EQ(it->game().event, std::optional<std::string>("Edited meanwhile"));
+    std::set<int64_t> ids;
+    for (const auto& r : vm.filteredRows()) ids.insert(r.id);
+    EXPECT_EQ(ids.size(), games.size()) << "every row once";
+}
