@@ -268,6 +268,7 @@ void DatabaseViewModel::runHeaderFilterOnRows(const PreparedHeaderFilter& prepar
     };
     auto finish = [this, prepared, mode](GameListRows matched, const std::shared_ptr<FilterJob>& job) {
         if (prepared.motifRawValues.empty()) {
+            if (job) finishFilterJob(job);
             publishFilter(std::move(matched), mode);
             VLOG_DEBUG(Log::Category::Service, QStringLiteral("[DatabaseViewModel] Header filter applied: matched=%1/%2 mode=%3")
                                                    .arg(filteredRows_.size())

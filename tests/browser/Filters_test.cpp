@@ -71,6 +71,21 @@ TEST_F(BrowserTest, HeaderFilterModesOnLoadedRows)
     EXPECT_EQ(vm.filteredRows().size(), 6u);
 }
 
+// A list too long to filter at once is filtered in the background; the run ends with its result.
+TEST_F(BrowserTest, AHeaderFilterOverALongListEndsWhenItsResultIsShown)
+{
+    DatabaseViewModel vm;
+    load(vm, database(writePGN("long.pgn", mixedGames(20100))));
+    HeaderFilterCriteria noDraws;
+    noDraws.includeDraws = false;
+    vm.filterByHeaders(noDraws, HeaderFilterMode::allGames);
+    EXPECT_TRUE(vm.isFilterRunning());
+    ASSERT_TRUE(settled(vm, 120000));
+    EXPECT_FALSE(vm.isFilterRunning());
+    EXPECT_EQ(vm.filteredRows().size(), 13400u);
+    EXPECT_TRUE(vm.hasActiveHeaderFilter());
+}
+
 TEST_F(BrowserTest, BinaryHeaderFilterScansTheWholeFile)
 {
     const ChessDatabase db = database(writeBinaryGames("scan.vmrdb", mixedGames(25000)));
