@@ -30,41 +30,44 @@ void parallelSlices(size_t count, F&& fn) {
     for (auto& th : pool) th.join();
 }
 
-// Indexes sorted by their texts (byte order), sorted in slices on every core and then merged.
+// Indexes sorted by their texts (byte order) on every core: splitters taken from an even sample
+// cut the texts into one range per thread, each range is sorted on its own and the ranges lie end
+// to end. (Merging sorted slices instead left the last merges to one or two threads, each compare
+// reading two texts from anywhere in memory.)
 std::vector<uint32_t> sortedByText(const std::vector<std::string>& texts) {
-    std::vector<uint32_t> order(texts.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    const size_t n = texts.size();
+    std::vector<uint32_t> order(n);
     auto less = [&](uint32_t a, uint32_t b) { return texts[a] < texts[b]; };
     const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
-    if (order.size() < 20000 || threads == 1) {
+    if (n < 20000 || threads == 1) {
+        for (uint32_t i = 0; i < n; ++i) order[i] = i;
         std::sort(order.begin(), order.end(), less);
         return order;
     }
-    std::vector<size_t> bounds;
-    const size_t slice = (order.size() + threads - 1) / threads;
-    for (size_t b = 0; b < order.size(); b += slice) bounds.push_back(b);
-    bounds.push_back(order.size());
+    constexpr size_t kSamplesPerRange = 64;
+    std::vector<uint32_t> sample(kSamplesPerRange * threads);
+    for (size_t i = 0; i < sample.size(); ++i) sample[i] = uint32_t(i * n / sample.size());
+    std::sort(sample.begin(), sample.end(), less);
+    std::vector<std::string_view> splitters;
+    for (size_t r = 1; r < threads; ++r) splitters.push_back(texts[sample[r * kSamplesPerRange]]);
+    // A text's range: how many splitters are not above it (equal texts share a range).
+    std::vector<uint8_t> rangeOf(n);
+    parallelSlices(n, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            rangeOf[i] = uint8_t(std::upper_bound(splitters.begin(), splitters.end(), std::string_view(texts[i])) -
+                                 splitters.begin());
+    });
+    std::vector<size_t> start(threads + 1, 0);
+    for (const uint8_t r : rangeOf) ++start[r + 1];
+    for (size_t r = 0; r < threads; ++r) start[r + 1] += start[r];
     {
-        std::vector<std::thread> pool;
-        for (size_t i = 0; i + 1 < bounds.size(); ++i)
-            pool.emplace_back([&, i] { std::sort(order.begin() + long(bounds[i]), order.begin() + long(bounds[i + 1]), less); });
-        for (auto& th : pool) th.join();
+        std::vector<size_t> fill(start.begin(), start.end() - 1);
+        for (uint32_t i = 0; i < n; ++i) order[fill[rangeOf[i]]++] = i;
     }
-    while (bounds.size() > 2) {
-        std::vector<size_t> next;
-        std::vector<std::thread> pool;
-        for (size_t i = 0; i + 2 < bounds.size(); i += 2) {
-            pool.emplace_back([&, i] {
-                std::inplace_merge(order.begin() + long(bounds[i]), order.begin() + long(bounds[i + 1]),
-                                   order.begin() + long(bounds[i + 2]), less);
-            });
-            next.push_back(bounds[i]);
-        }
-        if (bounds.size() % 2 == 0) next.push_back(bounds[bounds.size() - 2]);
-        next.push_back(bounds.back());
-        for (auto& th : pool) th.join();
-        bounds = std::move(next);
-    }
+    std::vector<std::thread> pool;
+    for (size_t r = 0; r < threads; ++r)
+        pool.emplace_back([&, r] { std::sort(order.begin() + long(start[r]), order.begin() + long(start[r + 1]), less); });
+    for (auto& th : pool) th.join();
     return order;
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "chess/ChessPosition.h"
 #include "pgn/ChessNotation.h"
 #include "pgn/PGNPlayback.h"
@@ -177,6 +179,11 @@ TEST(TreeTables, PositionsSurviveTheTableGrowing) {
     const std::vector<OTBNodeModel> nodes = acc.nodes(false);
     ASSERT_EQ(nodes.size(), keys.size());
     for (const OTBNodeModel& n : nodes) ASSERT_EQ(n.moves.size(), 1u) << n.fen;
+    // Enough nodes to be sorted on every core: the same order as one sort of the FENs.
+    std::vector<std::string> fens;
+    for (const PositionKey& k : keys) fens.push_back(k.fen());
+    std::sort(fens.begin(), fens.end());
+    for (size_t i = 0; i < fens.size(); ++i) ASSERT_EQ(nodes[i].fen, fens[i]) << i;
 }
 
 TEST(TreeTables, HeaderReadings) {
