@@ -744,14 +744,16 @@ struct PositionSearchIndex::Chunk {
     // The runs: signature, game (in this chunk) and first ply, parted by the signature's top bits
     // so that the parts of the bucket table fill on their own threads.
     struct Run {
-        std::uint64_t signature = 0;
+        std::uint32_t top = 0;  // the signature's top bits, which pick the bucket (never more than 22)
         std::uint32_t game = 0;
         std::uint16_t ply = 0;
+        std::uint16_t check = 0;  // its low bits
     };
     static constexpr int kPartBits = 4;  // never more than the fewest bucket bits
     std::array<std::vector<Run>, std::size_t(1) << kPartBits> runs;
     void addRun(std::uint64_t signature, std::uint32_t game, std::uint16_t ply) {
-        runs[std::size_t(signature >> (64 - kPartBits))].push_back({signature, game, ply});
+        runs[std::size_t(signature >> (64 - kPartBits))].push_back(
+            {std::uint32_t(signature >> 32), game, ply, std::uint16_t(signature)});
     }
     std::optional<std::int64_t> failedAt;  // position in the source
     std::string failure;
@@ -830,7 +832,7 @@ std::shared_ptr<PositionSearchIndex> PositionSearchIndex::assemble(std::vector<C
     const std::size_t runs = partBase[kParts];
     // About four runs a bucket.
     index->bucketBits_ = std::clamp(int(std::bit_width(runs / 4)), Chunk::kPartBits, 22);
-    const int shift = 64 - index->bucketBits_;
+    const int shift = 32 - index->bucketBits_;  // of a run's top bits
     const std::size_t bucketsPerPart = std::size_t(1) << (index->bucketBits_ - Chunk::kPartBits);
     index->games_.resize(gameBase.back());
     index->moves_.resize(moveBase.back());
@@ -845,7 +847,7 @@ std::shared_ptr<PositionSearchIndex> PositionSearchIndex::assemble(std::vector<C
     WorkerPool::shared().parallelFor(tasks, [&](std::int64_t task) {
         if (std::size_t(task) < chunks.size()) {
             const std::size_t c = std::size_t(task);
-            const Chunk& chunk = chunks[c];
+            Chunk& chunk = chunks[c];
             Game* games = index->games_.data() + gameBase[c];
             for (Game g : chunk.games) {
                 g.moveBegin += std::uint32_t(moveBase[c]);
@@ -854,20 +856,24 @@ std::shared_ptr<PositionSearchIndex> PositionSearchIndex::assemble(std::vector<C
             }
             std::copy(chunk.moves.begin(), chunk.moves.end(), index->moves_.begin() + std::ptrdiff_t(moveBase[c]));
             std::copy(chunk.starts.begin(), chunk.starts.end(), index->starts_.begin() + std::ptrdiff_t(startBase[c]));
+            // The parts read only the runs.
+            chunk.games = {};
+            chunk.moves = {};
+            chunk.starts = {};
             return;
         }
         const std::size_t part = std::size_t(task) - chunks.size();
         const std::size_t firstBucket = part * bucketsPerPart;
         std::vector<std::uint32_t> next(bucketsPerPart + 1, 0);
         for (const Chunk& chunk : chunks)
-            for (const Chunk::Run& r : chunk.runs[part]) ++next[std::size_t(r.signature >> shift) - firstBucket + 1];
+            for (const Chunk::Run& r : chunk.runs[part]) ++next[std::size_t(r.top >> shift) - firstBucket + 1];
         next[0] = std::uint32_t(partBase[part]);
         for (std::size_t b = 1; b <= bucketsPerPart; ++b) next[b] += next[b - 1];
         std::copy(next.begin(), next.end() - 1, index->bucketBegin_.begin() + std::ptrdiff_t(firstBucket));
         for (std::size_t c = 0; c < chunks.size(); ++c)
             for (const Chunk::Run& r : chunks[c].runs[part])
-                index->postings_[next[std::size_t(r.signature >> shift) - firstBucket]++] =
-                    Posting{std::uint32_t(gameBase[c]) + r.game, r.ply, std::uint16_t(r.signature)};
+                index->postings_[next[std::size_t(r.top >> shift) - firstBucket]++] =
+                    Posting{std::uint32_t(gameBase[c]) + r.game, r.ply, r.check};
     });
     return index;
 }
@@ -881,20 +887,52 @@ std::shared_ptr<PositionSearchIndex> PositionSearchIndex::fromBinaryFile(const s
     locators.reserve(std::size_t(wanted));
     std::optional<std::int64_t> indexFailedAt;
     std::string indexFailure;
-    constexpr std::int64_t kBlock = 4096;
+    // The records' places are found once (reading the last record); then blocks of records are
+    // decoded on every core, each run of blocks by a copy of the reader that knows the places. A
+    // block that fails or comes up short ends the games read, as if read in order.
+    constexpr std::int64_t kBlock = 4096, kBlocksPerTask = 4;
     try {
-        for (std::int64_t lower = 0; lower < wanted; lower += kBlock) {
-            if (stop.stop_requested()) throw CancellationError();
-            const std::int64_t upper = std::min(wanted, lower + kBlock);
-            auto batch = reader.loadGameRecordsBatch(lower, upper);
-            for (auto& record : batch) locators.push_back(std::move(record.locator));
-            if (std::int64_t(batch.size()) < upper - lower) throw BinaryDatabaseError::unexpectedEOF();
+        if (wanted > 0) reader.loadGameRecordsBatch(wanted - 1, wanted);
+    } catch (const std::exception&) {
+        // A damaged index: the block that reaches the damage fails below.
+    }
+    struct Block {
+        std::vector<GameLocator> locators;
+        bool cutShort = false;
+        std::optional<std::string> failure;
+    };
+    const std::int64_t blockCount = (wanted + kBlock - 1) / kBlock;
+    std::vector<Block> blocks(static_cast<std::size_t>(blockCount));
+    WorkerPool::shared().parallelFor((blockCount + kBlocksPerTask - 1) / kBlocksPerTask, [&](std::int64_t task) {
+        BinaryDatabaseReader local = reader;
+        for (std::int64_t b = task * kBlocksPerTask; b < std::min(blockCount, (task + 1) * kBlocksPerTask); ++b) {
+            if (stop.stop_requested()) return;
+            Block& block = blocks[std::size_t(b)];
+            const std::int64_t lower = b * kBlock, upper = std::min(wanted, lower + kBlock);
+            try {
+                auto batch = local.loadGameRecordsBatch(lower, upper);
+                block.locators.reserve(batch.size());
+                for (auto& record : batch) block.locators.push_back(std::move(record.locator));
+                block.cutShort = std::int64_t(batch.size()) < upper - lower;
+            } catch (const std::exception& e) {
+                block.failure = e.what();
+            }
         }
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const std::exception& e) {
-        indexFailedAt = std::int64_t(locators.size());
-        indexFailure = e.what();
+    });
+    if (stop.stop_requested()) throw CancellationError();
+    for (Block& block : blocks) {
+        if (block.failure) {
+            indexFailedAt = std::int64_t(locators.size());
+            indexFailure = *block.failure;
+            break;
+        }
+        locators.insert(locators.end(), std::make_move_iterator(block.locators.begin()), std::make_move_iterator(block.locators.end()));
+        block.locators = {};
+        if (block.cutShort) {
+            indexFailedAt = std::int64_t(locators.size());
+            indexFailure = BinaryDatabaseError::unexpectedEOF().what();
+            break;
+        }
     }
 
     constexpr std::int64_t kChunkGames = 1024;

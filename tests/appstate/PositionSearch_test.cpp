@@ -10,6 +10,7 @@
 #include "AppStateTestSupport.h"
 #include "appstate/PositionSearch.h"
 #include "appstate/ScratchPGN.h"
+#include "dbformat/BinaryDatabaseReader.h"
 #include "dbformat/BinaryDatabaseWriter.h"
 #include "game/GameViewModel.h"
 #include "pgn/PGNPlayback.h"
@@ -226,6 +227,33 @@ TEST(PositionSearchIndex, ABinaryFileIsReadUpToItsFirstDamagedGame) {
     // A limit below the game count reads only that many games.
     EXPECT_EQ(PositionSearchIndex::fromBinaryFile(path.toStdString(), 4)->gamesIndexed(), 4);
     EXPECT_THROW(PositionSearchIndex::fromBinaryFile(dir.filePath("missing.vmrdb").toStdString(), 10), std::exception);
+}
+
+// The index records are read in blocks on several threads; a record whose metadata length runs
+// past the index ends the games read at the start of its block, as a reading in order does.
+TEST(PositionSearchIndex, ADamagedIndexRecordEndsTheGamesReadAtItsBlock) {
+    QTemporaryDir dir;
+    auto games = gamesOf(testdata("medium/masters-sample-10k.pgn"), 9000);
+    ASSERT_EQ(games.size(), 9000u);
+    const std::string path = writeBinary(dir.filePath("index.vmrdb"), games).toStdString();
+    {
+        const std::uint64_t indexOffset = BinaryDatabaseReader(path).header().indexOffset;
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        std::uint64_t at = indexOffset;
+        for (int record = 0; record < 5000; ++record) {  // fixed part: offset, length, fingerprint, metadata length
+            f.seekg(std::streamoff(at + 16));
+            unsigned char bytes[4];
+            f.read(reinterpret_cast<char*>(bytes), 4);
+            at += 20 + (std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
+        }
+        f.seekp(std::streamoff(at + 16));
+        f.write("\xFF\xFF\xFF\x7F", 4);
+    }
+    const auto index = PositionSearchIndex::fromBinaryFile(path, 100'000);
+    EXPECT_EQ(index->gamesIndexed(), 4096);
+    EXPECT_EQ(index->failedAt(), 4096);
+    EXPECT_FALSE(index->failure().empty());
+    EXPECT_EQ(index->search(ChessBoard(), 100'000, std::size_t(-1)).matches.size(), 4096u);
 }
 
 TEST(PositionSearchIndex, AMatchLimitKeepsTheFirstGamesInOrder) {
