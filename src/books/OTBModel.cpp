@@ -79,15 +79,15 @@ void writeNodes(JsonTextWriter& w, const std::vector<OTBNodeModel>& nodes) {
         for (const OTBNodeModel& n : nodes) writeNode(w, n);
         return;
     }
-    // Chunks of nodes are encoded side by side, a window at a time, and appended in order.
+    // Chunks of nodes are encoded side by side, a window at a time, and appended in order; a
+    // window is written while the next one is encoded.
     const size_t chunks = (nodes.size() + kChunk - 1) / kChunk;
-    std::vector<std::string> encoded(threads);
-    for (size_t first = 0; first < chunks; first += threads) {
-        const size_t window = std::min(threads, chunks - first);
+    std::vector<std::string> encoded[2] = {std::vector<std::string>(threads), std::vector<std::string>(threads)};
+    auto launch = [&](size_t first, std::vector<std::string>* into) {
         std::vector<std::thread> pool;
-        for (size_t k = 0; k < window; ++k)
-            pool.emplace_back([&, k] {
-                std::string& text = encoded[k];
+        for (size_t k = 0; k < threads && first + k < chunks; ++k)
+            pool.emplace_back([&, into, first, k] {
+                std::string& text = (*into)[k];
                 text.clear();
                 JsonTextWriter part = JsonTextWriter::insideArray([&](std::string_view bytes) { text.append(bytes); },
                                                                   w.isIndented(), w.depth());
@@ -95,8 +95,20 @@ void writeNodes(JsonTextWriter& w, const std::vector<OTBNodeModel>& nodes) {
                 for (size_t i = begin; i < end; ++i) writeNode(part, nodes[i]);
                 part.flushPending();
             });
-        for (auto& t : pool) t.join();
-        for (size_t k = 0; k < window; ++k) w.appendElements(encoded[k]);
+        return pool;
+    };
+    std::vector<std::thread> running = launch(0, &encoded[0]);
+    for (size_t first = 0, slot = 0; first < chunks; first += threads, slot ^= 1) {
+        for (auto& t : running) t.join();
+        const size_t window = std::min(threads, chunks - first);
+        running = first + threads < chunks ? launch(first + threads, &encoded[slot ^ 1]) : std::vector<std::thread>{};
+        try {
+            for (size_t k = 0; k < window; ++k) w.appendElements(encoded[slot][k]);
+        } catch (...) {
+            // A failed write ends the file; the window being encoded is waited for first.
+            for (auto& t : running) t.join();
+            throw;
+        }
     }
 }
 

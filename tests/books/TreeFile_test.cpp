@@ -194,6 +194,12 @@ TEST(TreeFile, ProgressAndCancellation) {
     EXPECT_THROW(OTBReaderWriter::read(file, nullptr, [&] { return ++checks >= 1000; }), CancellationError);
 }
 
+// A tree encoded in many chunks on every core reads back whole and in order.
+TEST(TreeFile, LargeTreesRoundTrip) {
+    const OTBFileModel large = generatedTree(70000);
+    EXPECT_EQ(readText(OTBReaderWriter::encode(large)), large);
+}
+
 TEST(TreeFile, WriteReplacesTheFileWholeOrNotAtAll) {
     ScratchFolder folder;
     const auto file = folder.path / "tree.otb";
@@ -210,7 +216,8 @@ TEST(TreeFile, WriteReplacesTheFileWholeOrNotAtAll) {
     rlimit limit = previous;
     limit.rlim_cur = 64 * 1024;
     setrlimit(RLIMIT_FSIZE, &limit);
-    EXPECT_THROW(OTBReaderWriter::write(generatedTree(20000), file), std::system_error);
+    // Large enough to be encoded on several threads while earlier nodes are being written.
+    EXPECT_THROW(OTBReaderWriter::write(generatedTree(70000), file), std::system_error);
     setrlimit(RLIMIT_FSIZE, &previous);
     sigaction(SIGXFSZ, &old, nullptr);
 
