@@ -24,6 +24,9 @@ struct ChessDatabase {
     int64_t playerCount = 0;
     int64_t tournamentCount = 0;
     QString fileSize = QStringLiteral("0 KB");
+    // A stand-in for a file that exists but could not be loaded (its counts are not the file's):
+    // it may be selected, but nothing is ever written to its file through it.
+    bool notLoaded = false;
 
     ChessDatabase() = default;
     // A record of a file; its path is standardised and its links resolved now, once.

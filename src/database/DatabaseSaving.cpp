@@ -93,11 +93,22 @@ QString DatabaseSaving::noGamesLoadedMessage()
         "Cannot save: No games loaded. The database cache may be corrupted. Please restart the app and try again.");
 }
 
+QString DatabaseSaving::notLoadedMessage(const QString& name)
+{
+    return QStringLiteral("Cannot save ") + name +
+           QStringLiteral(": it could not be loaded, and saving it would overwrite its file. Open it again once it loads.");
+}
+
 QCoro::Task<void> DatabaseSaving::saveDatabaseToDisk(ChessDatabase database)
 {
     logService(QStringLiteral("[DatabaseService] Saving database to disk: ") + database.name);
     logService(QStringLiteral("[DatabaseService] Database file path: ") + database.filePath);
     DatabaseService::validateDatabasePath(database.filePath);
+    if (database.notLoaded) {
+        VLOG_ERROR(Log::Category::Service, QStringLiteral("[DatabaseService] Refusing to save a database that was never loaded: ") +
+                                               database.filePath);
+        throw DatabaseError(DatabaseError::Kind::operationFailed, notLoadedMessage(database.name));
+    }
 
     DatabaseSaveSource source = captureSource(database);
     logService(QStringLiteral("[DatabaseService] In-memory snapshot count: ") + QString::number(source.games.size()));

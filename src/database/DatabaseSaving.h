@@ -68,6 +68,8 @@ void setBinarySavedHook(BinarySavedHook hook);
 
 // The text of the refusal to save a database whose games were never loaded.
 QString noGamesLoadedMessage();
+// Why a database marked not loaded is never saved.
+QString notLoadedMessage(const QString& name);
 
 // Writes the database's in-memory games to its file; throws the first error met (the file is
 // then as it was, except after a failed shard sync). Leaves the unsaved mark to the caller.
