@@ -5,6 +5,9 @@
 #include "appstate/AppState.h"
 #include "database/DatabaseModificationTracker.h"
 #include "engine/SharedEngineService.h"
+#include "lifecycle/BrowserWebsiteData.h"
+#include "lifecycle/MyGamesPaste.h"
+#include "platform/NotificationCenter.h"
 #include "panes/WindowManager.h"
 #include "platform/InstanceCoordinator.h"
 #include "platform/Log.h"
@@ -14,11 +17,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGridLayout>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -127,10 +132,9 @@ Session::Session(InstanceCoordinator* guard, QObject* parent) : QObject(parent),
     env.treeHasUnsavedChanges = [this] { return appState_ && appState_->openingTreeHasUnsavedChanges(); };
     env.saveAllModifiedDatabases = [] { return DatabaseModificationTracker::shared().saveAllModifiedDatabases(); };
     env.showAlert = &AppLifecycle::showAlert;
-    env.clearBrowserWebsiteData = []() -> QCoro::Task<void> {
-        // No in-app web browser in this build: no website data of marked sites to remove.
-        VLOG_DEBUG(Cat::UI, "[BROWSER] No in-app browser data to clear on exit");
-        co_return;
+    env.clearBrowserWebsiteData = [this]() -> QCoro::Task<void> {
+        if (!appState_) return []() -> QCoro::Task<void> { co_return; }();
+        return BrowserWebsiteData::clearWebsiteData(BrowserWebsiteData::hostsToClear(appState_->browserBookmarks()));
     };
     env.shutdownEngines = [this]() -> QCoro::Task<void> {
         QPointer<AnalysisViewModel> analysis = window_ ? window_->findChild<AnalysisViewModel*>() : nullptr;
@@ -211,6 +215,9 @@ void Session::attachMainWindow(MainWindowApplication& app) {
     quitAction->setShortcutContext(Qt::ApplicationShortcut);
     window_->addAction(quitAction);
     connect(quitAction, &QAction::triggered, this, [this] { quit_->requestQuit(); });
+    // Game > Paste PGN and Add to DiVivov: the clipboard's games go into My Games, one alert says how.
+    NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(NotificationName::pastePGNToDiVivov), this,
+                                                    [this](const Notification&) { pastePGNToMyGames(); });
     // Should the state go away, documents wait again.
     connect(appState_, &QObject::destroyed, this, [this] { documents_.setReceiver({}); });
 }
@@ -251,6 +258,19 @@ void Session::openDocument(const QUrl& url) {
                                 if (enginesPage) SettingsNavigator::open(SettingsTab::engines, appState_.data());
                                 else if (SettingsNavigator::showSettingsWindow()) SettingsNavigator::showSettingsWindow()();
                             }});
+}
+
+void Session::pastePGNToMyGames() {
+    if (!appState_) return;
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    std::optional<QString> text;
+    if (clipboard && clipboard->hasText()) text = clipboard->text();
+    [](std::optional<QString> text, QPointer<AppState> app) -> QCoro::Task<void> {
+        if (!app) co_return;
+        auto pasting = MyGamesPaste::paste(std::move(text), *app, DatabaseModificationTracker::shared());
+        const MyGamesPaste::Result result = co_await std::move(pasting);
+        if (app && !result.alert.message.isEmpty()) showAlert(result.alert);
+    }(std::move(text), appState_);
 }
 
 void Session::applicationWillTerminate() {

@@ -60,6 +60,7 @@ public:
 private:
     void mainWindowAppeared();
     void openDocument(const QUrl& url);
+    void pastePGNToMyGames();
     void installSignalHandlers();
 
     InstanceCoordinator* guard_;

@@ -1,5 +1,6 @@
 #include "lifecycle/FileOpenerTable.h"
 #include "lifecycle/LaunchDocuments.h"
+#include "platform/Log.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,4 +156,31 @@ TEST(FileOpenerTable, LargePGNQuestionAndConversionTarget) {
     EXPECT_EQ(FileOpenerTable::largePGNMessage(20971521), "Large PGN (20.0 MB)");
     EXPECT_EQ(FileOpenerTable::largePGNMessage(157286400), "Large PGN (150.0 MB)");
     EXPECT_EQ(FileOpenerTable::conversionTarget("/data/twic.1500.PGN"), "/data/twic.1500.vmrdb");
+}
+
+// Links the application cannot follow leave an error line naming what was wrong, and open nothing.
+TEST(CustomURL, BadLinksAreLoggedAndOpenNothing) {
+    std::vector<std::string> errors;
+    Log::setObserver([&](Log::Category, LogKind kind, const std::string& message) {
+        if (kind == LogKind::Error) errors.push_back(message);
+    });
+    const std::pair<QUrl, const char*> cases[] = {
+        {QUrl("velmora://games/12"), "Unknown URL host: games"},
+        {QUrl("velmora:settings"), "Unknown URL host: nil"},
+        {QUrl("ftp://example.com/a.pgn"), "Unknown URL scheme: ftp"},
+        {QUrl("no scheme at all"), "Unknown URL scheme: nil"},
+        {QUrl("http://[::1"), "Malformed URL: "},
+        {QUrl(), "Malformed URL: "},
+    };
+    int opened = 0;
+    const CustomURL::Handlers handlers{[&](const QString&) { ++opened; }, [&](bool) { ++opened; }};
+    for (const auto& [url, line] : cases) {
+        SCOPED_TRACE(url.toString().toStdString());
+        errors.clear();
+        CustomURL::handle(url, handlers);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors.front().find(line), std::string::npos) << errors.front();
+    }
+    Log::setObserver(nullptr);
+    EXPECT_EQ(opened, 0);
 }

@@ -120,9 +120,7 @@ void WorkspaceController::subscribe() {
     on(N::newDatabase, [this](const Notification&) {
         emit unavailableSheetRequested(QStringLiteral("New Database"), QStringLiteral("Creating a new database"));
     });
-    on(N::pastePGNToDiVivov, [this](const Notification&) {
-        emit unavailableSheetRequested(QStringLiteral("Paste PGN to My Games"), QStringLiteral("Pasting games into My Games"));
-    });
+    // "pastePGNToDiVivov" is answered by the application's lifecycle session (clipboard to My Games).
     on(N::saveGameToDatabase, [this](const Notification&) { handleSaveGameToDatabase(); });
 }
 
