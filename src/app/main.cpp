@@ -1,6 +1,7 @@
 #include "app/AppLifecycle.h"
 #include "app/AppStartup.h"
 #include "app/MainWindowStartup.h"
+#include "lifecycle/DeveloperBootstrap.h"
 #include "app/StartupProbe.h"
 #include "platform/InstanceCoordinator.h"
 #include "platform/Log.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     session.documents().receive(launch.urls);
 
     auto window = createMainWindowApplication();
+    DeveloperBootstrap::run();
     session.attachMainWindow(*window);
     StartupProbe::attachFromEnvironment(*window->window); // start-up benchmark only
     window->window->resize(1600, 1000);
