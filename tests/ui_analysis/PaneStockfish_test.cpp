@@ -116,5 +116,44 @@ TEST_F(PaneStockfishTest, BestMovesLeaveTheActiveGameByteIdentical) {
     EXPECT_EQ(h.app.activeGame()->toJSON().dump(), before);
 }
 
+TEST_F(PaneStockfishTest, BestMovesPlayTheTablebaseMoveOverTheEngines) {
+    PaneHarness h;
+    // King on the sixth in front of its pawn: Stockfish goes Kd6 or Kf6. This probe disagrees on
+    // purpose and calls Kf5 the only win (categories as the service gives them: the opponent's
+    // view after the move), so the move played tells whose choice won.
+    int asked = 0;
+    h.tablebase = [&asked](std::string) -> QCoro::Task<std::optional<TablebaseProbe>> {
+        ++asked;
+        TablebaseProbe probe;
+        for (const char* uci : {"e6d6", "e6f6", "e6d5"}) {
+            TablebaseMove move;
+            move.uci = uci;
+            move.outcome = TablebaseOutcome::draw;
+            probe.moves.push_back(move);
+        }
+        TablebaseMove win;
+        win.uci = "e6f5";
+        win.san = "Kf5";
+        win.outcome = TablebaseOutcome::loss;
+        win.dtm = -21;
+        probe.moves.push_back(win);
+        co_return probe;
+    };
+    h.addStockfish();
+    h.app.gameViewModel().loadPosition("4k3/8/4K3/4P3/8/8/8/8 w - - 0 60");
+    AnalysisPaneView& pane = h.showPane();
+    ScratchEnginePlaybackView& view = *pane.playbackView();
+    view.openControls();
+    ASSERT_EQ(h.app.boardDisplayMode(), BoardDisplayMode::scratch);
+    view.movesField()->setText("1");
+    view.secondsField()->setText("1");
+    view.startStopButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return view.playback().isRunning(); }, 10s));
+    ASSERT_TRUE(pumpUntil([&] { return !view.playback().isRunning(); }, 30s));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(h.app.gameViewModel().board().toFEN().rfind("4k3/8/8/4PK2/8/8/8/8 b", 0), 0u) << h.app.gameViewModel().board().toFEN();
+    EXPECT_TRUE(view.playback().lastMoveDetail().startsWith("Kf5")) << view.playback().lastMoveDetail().toStdString();
+}
+
 } // namespace
 } // namespace velmora::test

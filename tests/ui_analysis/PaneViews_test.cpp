@@ -325,6 +325,21 @@ TEST_F(PaneViewTest, SettingsPanelEditsAndCommits) {
     EXPECT_EQ(h.app.analysisSelectedEngineID(), a.id);
 }
 
+TEST_F(PaneViewTest, HashBeyondTheStepperIsKeptAsTypedAndWrittenOnHiding) {
+    PaneHarness h;
+    h.analysis->setHashMB(256);
+    int hashCalls = 0;
+    AnalysisSettingsPanel panel(h.app, *h.analysis, *h.engines, AnalysisSettingsPanel::Callbacks{{}, [&] { ++hashCalls; }, {}});
+    panel.show();
+    panel.hashField()->setText("20000");
+    emit panel.hashField()->editingFinished();
+    EXPECT_EQ(panel.draftHashMB(), 20000);
+    EXPECT_EQ(h.analysis->hashMB(), 256);
+    panel.hide();
+    EXPECT_EQ(h.analysis->hashMB(), 20000);
+    EXPECT_EQ(hashCalls, 1);
+}
+
 TEST_F(PaneViewTest, SettingsWindowOpensOnceAndRemembersItsFrame) {
     PaneHarness h;
     AnalysisPaneView& pane = h.showPane();
