@@ -51,21 +51,30 @@ void AtomicFileWriter::discard() {
     tempPath_.clear();
 }
 
-void AtomicFileWriter::flushBuffer() {
+void AtomicFileWriter::writeAll(std::string_view bytes) {
     size_t done = 0;
-    while (done < buffer_.size()) {
-        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             fail("Cannot write " + target_.string());
         }
         done += size_t(n);
     }
+}
+
+void AtomicFileWriter::flushBuffer() {
+    writeAll(buffer_);
     buffer_.clear();
 }
 
 void AtomicFileWriter::write(std::string_view bytes) {
     if (fd_ < 0) throw std::system_error(EBADF, std::generic_category(), "The file was already written");
+    if (bytes.size() >= kBufferSize) {
+        flushBuffer();
+        writeAll(bytes);
+        return;
+    }
     buffer_.append(bytes);
     if (buffer_.size() >= kBufferSize) flushBuffer();
 }

@@ -24,6 +24,7 @@ public:
 
 private:
     void flushBuffer();
+    void writeAll(std::string_view bytes);
     void discard();
 
     std::filesystem::path target_;

@@ -45,6 +45,12 @@ void JsonTextWriter::appendElements(std::string_view encoded) {
     Level& l = levels_.back();
     if (!l.empty) out_.push_back(',');
     l.empty = false;
+    if (encoded.size() >= kFlushSize) {
+        // A large block goes to the sink as it is rather than through the buffer.
+        flushPending();
+        sink_(encoded);
+        return;
+    }
     out_.append(encoded);
     flushIfLarge();
 }

@@ -3,7 +3,10 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 
+#include "books/AtomicFileWriter.h"
 #include "books/CancellationError.h"
 #include "books/OTBCheckpoint.h"
 #include "books/OTBReaderWriter.h"
@@ -225,6 +228,21 @@ TEST(TreeFile, WriteReplacesTheFileWholeOrNotAtAll) {
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path)) ++entries;
     EXPECT_EQ(entries, 1u);  // no temporary file left behind
+}
+
+// Small and large pieces (a large one is written without the buffer) land in order.
+TEST(TreeFile, AtomicWriterKeepsTheOrderOfPieces) {
+    ScratchFolder folder;
+    const auto file = folder.path / "pieces.txt";
+    const std::string small(1000, 's'), large(3 << 20, 'L');
+    {
+        AtomicFileWriter out(file);
+        for (const std::string* piece : {&small, &large, &small, &small, &large}) out.write(*piece);
+        out.commit();
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(back == small + large + small + small + large);
 }
 
 TEST(TreeFile, CheckpointRecord) {
