@@ -1,6 +1,7 @@
 #include "app/AppLifecycle.h"
 
 #include "analysis/AnalysisViewModel.h"
+#include "app/HelpMenu.h"
 #include "app/MainWindowStartup.h"
 #include "appstate/AppState.h"
 #include "database/DatabaseModificationTracker.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -33,6 +35,10 @@
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#ifndef VELMORA_FEEDBACK_ADDRESS
+#define VELMORA_FEEDBACK_ADDRESS ""
+#endif
 
 #ifndef VELMORA_INSTALL_BINDIR
 #define VELMORA_INSTALL_BINDIR ""
@@ -215,6 +221,10 @@ void Session::attachMainWindow(MainWindowApplication& app) {
     quitAction->setShortcutContext(Qt::ApplicationShortcut);
     window_->addAction(quitAction);
     connect(quitAction, &QAction::triggered, this, [this] { quit_->requestQuit(); });
+    auto* help = new HelpMenu(appState_, QStringLiteral(VELMORA_FEEDBACK_ADDRESS), this);
+    help->showAlert = &AppLifecycle::showAlert;
+    QMenuBar* bar = app.window->menuBar();
+    help->attach(bar->addMenu(QStringLiteral("&Help")), bar);
     // Game > Paste PGN and Add to DiVivov: the clipboard's games go into My Games, one alert says how.
     NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(NotificationName::pastePGNToDiVivov), this,
                                                     [this](const Notification&) { pastePGNToMyGames(); });
