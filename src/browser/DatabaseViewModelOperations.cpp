@@ -559,12 +559,7 @@ QCoro::Task<DuplicateRemovalSummary> DatabaseViewModel::removeDuplicateGames(std
     QPointer<DatabaseViewModel> self(this);
     const uint64_t generation = listGeneration_;
     ++pendingTasks_;
-    auto job = [ordered] {
-        std::vector<DuplicateCandidatePayload> candidates;
-        candidates.reserve(ordered.size());
-        for (const auto& r : ordered) candidates.push_back(DuplicateRemoval::candidate(r.id, r.sequenceNumber, r.game()));
-        return *DuplicateRemoval::plan(candidates);
-    };
+    auto job = [ordered] { return *DuplicateRemoval::plan(DuplicateRemoval::candidates(ordered)); };
     auto planning = runInBackground(std::move(job));
     DuplicateRemovalPlan plan = co_await std::move(planning);
     if (!self) co_return DuplicateRemovalSummary{n, n, 0, {}};

@@ -112,6 +112,15 @@ DuplicateCandidatePayload candidate(int64_t rowId, int64_t sequenceNumber, const
     return c;
 }
 
+std::vector<DuplicateCandidatePayload> candidates(const GameListRows& rows)
+{
+    std::vector<DuplicateCandidatePayload> out(rows.size());
+    parallelChunks(rows.size(), 1024, [&](size_t b, size_t e) {
+        for (size_t i = b; i < e; ++i) out[i] = candidate(rows[i].id, rows[i].sequenceNumber, rows[i].game());
+    });
+    return out;
+}
+
 DuplicateGameKey key(const DuplicateCandidatePayload& c)
 {
     DuplicateGameKey k;
@@ -142,36 +151,40 @@ std::optional<DuplicateRemovalPlan> plan(const std::vector<DuplicateCandidatePay
         return x.rowId < y.rowId;
     });
     std::vector<DuplicateGameKey> keys(candidates.size());
+    std::vector<uint64_t> hashes(candidates.size());
     std::vector<int64_t> scores(candidates.size());
     parallelChunks(candidates.size(), 512, [&](size_t b, size_t e) {
         for (size_t i = b; i < e; ++i) {
             if (cancelled && cancelled->load(std::memory_order_relaxed)) return;
             keys[i] = key(candidates[i]);
+            hashes[i] = KeyHash{}(keys[i]);
             scores[i] = preservationScore(candidates[i].pgn);
         }
     });
     if (cancelled && cancelled->load()) return std::nullopt;
-    struct Choice {
-        int64_t rowId;
-        int64_t score;
-    };
-    std::unordered_map<DuplicateGameKey, Choice, KeyHash> chosen;
-    chosen.reserve(candidates.size());
-    DuplicateRemovalPlan out;
+    // Groups by candidate index with the hashes made above, so the single-threaded pass hashes
+    // and copies no key.
+    auto hashOf = [&](size_t i) { return size_t(hashes[i]); };
+    auto sameKey = [&](size_t a, size_t b) { return hashes[a] == hashes[b] && keys[a] == keys[b]; };
+    std::unordered_map<size_t, size_t, decltype(hashOf), decltype(sameKey)> chosen(candidates.size(), hashOf, sameKey);
+    std::vector<char> kept(candidates.size(), 0);
     for (size_t i : order) {
-        const auto& c = candidates[i];
-        auto [it, inserted] = chosen.try_emplace(std::move(keys[i]), Choice{c.rowId, scores[i]});
+        auto [it, inserted] = chosen.try_emplace(i, i);
         if (inserted) {
-            out.keptRowIds.insert(c.rowId);
-        } else if (it->second.score < scores[i]) {
-            out.keptRowIds.erase(it->second.rowId);
-            out.removedRowIds.insert(it->second.rowId);
-            out.keptRowIds.insert(c.rowId);
-            it->second = Choice{c.rowId, scores[i]};
-        } else {
-            out.removedRowIds.insert(c.rowId);
+            kept[i] = 1;
+        } else if (scores[it->second] < scores[i]) {
+            kept[it->second] = 0;
+            kept[i] = 1;
+            it->second = i;
         }
     }
+    std::vector<int64_t> keptIds, removedIds;
+    for (size_t i = 0; i < candidates.size(); ++i) (kept[i] ? keptIds : removedIds).push_back(candidates[i].rowId);
+    std::sort(keptIds.begin(), keptIds.end());
+    std::sort(removedIds.begin(), removedIds.end());
+    DuplicateRemovalPlan out;
+    out.keptRowIds = std::set<int64_t>(keptIds.begin(), keptIds.end());
+    out.removedRowIds = std::set<int64_t>(removedIds.begin(), removedIds.end());
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/GameListRow.h"
 #include "chess/ChessGame.h"
 
 namespace velmora {
@@ -52,6 +53,8 @@ struct DuplicateRemovalSummary {
 namespace DuplicateRemoval {
 
 DuplicateCandidatePayload candidate(int64_t rowId, int64_t sequenceNumber, const ChessGame& game);
+// The candidates of the rows, in row order, made on every core.
+std::vector<DuplicateCandidatePayload> candidates(const GameListRows& rows);
 DuplicateGameKey key(const DuplicateCandidatePayload& candidate);
 // Off the GUI thread; reads the candidates' moves on every core. Nothing when cancelled.
 std::optional<DuplicateRemovalPlan> plan(const std::vector<DuplicateCandidatePayload>& candidates,
