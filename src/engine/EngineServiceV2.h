@@ -14,21 +14,13 @@
 #include "engine/EngineConfiguration.h"
 #include "engine/EngineLaunchConfig.h"
 #include "engine/EngineLogFile.h"
+#include "engine/EnginePVLine.h"  // EngineMetadata, the one engine header record
 #include "engine/UCIOption.h"
 
 class QFile;
 class QProcess;
 
 namespace velmora {
-
-// The engine header of an analysis.
-struct EngineMetadata {
-    std::string name;
-    std::optional<std::string> version;
-    std::optional<std::string> author;
-    std::optional<int> hashMB;
-    bool operator==(const EngineMetadata&) const = default;
-};
 
 enum class EngineState {
     notStarted,
