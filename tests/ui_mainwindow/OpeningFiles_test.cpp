@@ -1,0 +1,74 @@
+#include "MainWindowTestSupport.h"
+
+#include "ui/mainwindow/FileController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::mainwindowtest;
+
+namespace {
+
+const char* kAnnotated = VELMORA_SOURCE_DIR "/tests/ui_mainwindow/fixtures/annotated.pgn";
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// Whatever is opened badly, the game and the working database the user had stay.
+TEST(OpeningFiles, BadInputSaysSoAndKeepsWhatWasOpen) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.pgn");
+    ASSERT_TRUE(QFile::copy(QString::fromLatin1(kAnnotated), good));
+    writeFile(dir.filePath("notes.txt"), "hello");
+    writeFile(dir.filePath("book.bin"), QByteArray(16, '\0'));
+    writeFile(dir.filePath("study.pdf"), "%PDF-1.4");
+    QDir(dir.path()).mkdir("folder.pgn");
+
+    struct Row {
+        const char* name;
+        QString path;       // a file to open, or empty for the text
+        QString text;       // text dropped or pasted
+        const char* alert;  // the alert's message, or null for none
+    };
+    const Row rows[] = {
+        {"unknown type is ignored", dir.filePath("notes.txt"), {}, nullptr},
+        {"folder, even named .pgn", dir.filePath("folder.pgn"), {}, "Cannot Open a Folder"},
+        {"opening book", dir.filePath("book.bin"), {}, "Cannot Open “book.bin”"},
+        {"pdf book", dir.filePath("study.pdf"), {}, "Cannot Open “study.pdf”"},
+        {"missing pgn", dir.filePath("gone.pgn"), {}, "Open Failed"},
+        {"text that is not PGN", {}, "just some words, no moves", "No Games Found"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Rig rig;
+        Alerts alerts;
+        auto open = FileController::openDatabase(good, *rig.app);
+        ASSERT_TRUE(waitUntil([&] { return rig.app->workingDatabase().has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return rig.game().totalPly() > 0; }));
+        const QString before = rig.app->workingDatabase()->name;
+        const int plies = rig.game().totalPly();
+
+        if (r.path.isEmpty()) EXPECT_FALSE(FileController::openPGNText(r.text, *rig.app));
+        else FileController::openItem(r.path, std::nullopt, *rig.app);
+        if (r.alert) {
+            ASSERT_TRUE(waitUntil([&] { return !alerts.shown.empty(); }, 3000));
+            EXPECT_EQ(alerts.shown.front().messageText, QString::fromUtf8(r.alert));
+            EXPECT_FALSE(alerts.shown.front().informativeText.isEmpty());
+        } else {
+            spin(20);
+            EXPECT_TRUE(alerts.shown.empty());
+        }
+        ASSERT_TRUE(rig.app->workingDatabase());
+        EXPECT_EQ(rig.app->workingDatabase()->name, before);
+        EXPECT_EQ(rig.game().totalPly(), plies);
+    }
+}
+
+} // namespace
