@@ -19,6 +19,12 @@ const char* rawValue(FlipOrientation orientation) {
     return "toggle";
 }
 
+std::optional<FlipOrientation> flipOrientationFromRaw(std::string_view raw) {
+    for (FlipOrientation o : {FlipOrientation::white, FlipOrientation::black, FlipOrientation::toggle})
+        if (raw == rawValue(o)) return o;
+    return std::nullopt;
+}
+
 namespace {
 
 // The dictionary a notification carries as its object, or none.

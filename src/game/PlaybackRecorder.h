@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class GameViewModel;
 enum class FlipOrientation { white, black, toggle };
 // "white", "black", "toggle".
 const char* rawValue(FlipOrientation orientation);
+// Exactly "white", "black" or "toggle" (letter case included); anything else gives none.
+std::optional<FlipOrientation> flipOrientationFromRaw(std::string_view raw);
 
 // One of the application's board actions.
 struct ChessAction {
