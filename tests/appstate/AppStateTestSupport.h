@@ -225,7 +225,10 @@ public:
         DatabaseService::shared().resetForTesting();
         // My Games, Empty PGN and the backups live in the process's one private home: every store
         // under test starts from a first run, whatever the tests before it left there.
-        QDir(QFileInfo(AppState::defaultDiVivovPath()).absolutePath()).removeRecursively();
+        const QFileInfo myGames(AppState::defaultDiVivovPath());
+        QFile::remove(myGames.absoluteFilePath());
+        QFile::remove(AppState::defaultEmptyPGNPath());
+        QDir(myGames.absolutePath() + QStringLiteral("/Backups")).removeRecursively();
     }
     ~StoreHarness() {
         state.reset();
