@@ -16,6 +16,9 @@
 #include "ui/gamelist/HeaderSearchView.h"
 #include "ui/gamelist/MotifSheets.h"
 #include "ui/gamelist/MotifToggleList.h"
+#include "ui/analysis/AnalysisPaneView.h"
+#include "ui/analysis/AnalysisSettingsWindow.h"
+#include "ui/database/DatabaseWindow.h"
 #include "ui/mainwindow/FileController.h"
 #include "ui/workspace/DetachedPaneWindow.h"
 #include "ui/workspace/PaneContentView.h"
@@ -197,6 +200,41 @@ int main(int argc, char** argv) {
              auto* filter = d.keep(std::make_unique<MotifFilterView>(nullptr));
              filter->list()->itemFor(MotifInstance::Motif::pin)->setCheckState(Qt::Checked);
              return showAlone(filter, filter->width(), filter->height());
+         }},
+        // The engine analysis pane with Stockfish (when installed) analysing the shown position.
+        {"10-analysis-pane",
+         [](Driver& d) -> QWidget* {
+             d.game().jumpTo(d.game().totalPly() / 2);
+             settle(300);
+             if (auto* pane = d.app.window->findChild<analysispane::AnalysisPaneView*>()) {
+                 pane->toggleAnalysis();
+                 settle(4000);
+             }
+             return d.app.window.get();
+         }},
+        {"11-analysis-settings",
+         [](Driver& d) -> QWidget* {
+             auto* pane = d.app.window->findChild<analysispane::AnalysisPaneView*>();
+             if (!pane) return d.app.window.get();
+             pane->showAnalysisSettings();
+             settle(500);
+             QWidget* window = analysispane::AnalysisSettingsWindowController::shared().window();
+             return window ? window : d.app.window.get();
+         }},
+        // The database window standing alone, on the database just opened.
+        {"12-database-window",
+         [](Driver& d) -> QWidget* {
+             // A child window of the main window, so it goes before the application state.
+             auto* w = new DatabaseWindow(*d.app.appState, std::nullopt, false, {}, d.app.window.get());
+             w->setWindowFlag(Qt::Window);
+             w->resize(1100, 620);
+             w->show();
+             QElapsedTimer t;
+             t.start();
+             while ((w->controller().hasPendingWork() || w->viewModel().isLoading()) && t.elapsed() < 20000) settle(50);
+             if (!w->viewModel().filteredRows().empty()) w->controller().setSelectedRowIds({w->viewModel().filteredRows()[0].id});
+             settle(400);
+             return w;
          }},
     };
 
