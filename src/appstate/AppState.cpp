@@ -9,6 +9,9 @@
 #include "database/DatabaseService.h"
 #include "game/GameViewModel.h"
 #include "media/LinkedMediaPlayer.h"
+#if VELMORA_HAS_SPEECH
+#include "speech/QtSpeechOutput.h"
+#endif
 #include "engine/EngineLaunchConfig.h"
 #include "engine/EngineManager.h"
 #include "engine/SharedEngineService.h"
@@ -359,6 +362,26 @@ void AppState::postGameLoaded(const ChessGame& game) {
 GameMediaPlayer* AppState::videoPlayer() {
     if (!gameMediaPlayer_ && deps_.services.makeGameMediaPlayer) gameMediaPlayer_ = deps_.services.makeGameMediaPlayer(*this);
     return gameMediaPlayer_.get();
+}
+
+void AppState::makeSpeechOutput() {
+#if VELMORA_HAS_SPEECH
+    if (speechOutput_) return;
+    auto output = std::make_unique<QtSpeechOutput>();
+    speechState_ = output.get();
+    speechService_ = output.get();
+    speechOutput_ = std::move(output);
+#endif
+}
+
+GameSpeechState* AppState::speechState() {
+    makeSpeechOutput();
+    return speechState_;
+}
+
+notation::SpeechService* AppState::speechService() {
+    makeSpeechOutput();
+    return speechService_;
 }
 
 GameViewModel& AppState::gameViewModel() {

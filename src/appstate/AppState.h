@@ -62,6 +62,7 @@
 #include "engine/EngineUtilities.h"
 #include "game/GameHosts.h"
 #include "game/GameViewModel.h"
+#include "notation/SpeechText.h"
 #include "platform/Clock.h"
 #include "platform/KeychainService.h"
 #include "platform/ServiceStandIns.h"
@@ -324,6 +325,10 @@ public:
     void markActiveDatabaseModified() override;
     // The player of linked media; null when the services install none.
     GameMediaPlayer* videoPlayer() override;
+    // The desktop's speech output, as playback waits for it and as the notation pane reads moves
+    // aloud through it; null in a build without speech.
+    GameSpeechState* speechState() override;
+    notation::SpeechService* speechService();
     void saveCurrentPosition(int currentPly, const std::vector<ChessMove>& moveHistory) override;
     void updateCurrentGame(const ChessGame& game) override;
     void updateCurrentGameSilently(const ChessGame& game) override;
@@ -984,6 +989,11 @@ private:
     NarrationCommentLevel videoNarrationCommentLevel_ = NarrationCommentLevel::club;
     std::unique_ptr<VideoPlayer> videoPlayer_;
     std::unique_ptr<GameMediaPlayer> gameMediaPlayer_;
+    // Made at the first ask; both interfaces are the one object's.
+    std::unique_ptr<QObject> speechOutput_;
+    GameSpeechState* speechState_ = nullptr;
+    notation::SpeechService* speechService_ = nullptr;
+    void makeSpeechOutput();
     std::unique_ptr<BrowserWebStore> browserWebStore_;
     std::vector<BrowserBookmark> browserBookmarks_;
     std::optional<Uuid> browserSelectedBookmarkID_;

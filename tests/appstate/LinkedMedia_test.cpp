@@ -1,6 +1,6 @@
 // The store hands the game model its player of linked media: the standard services make the Qt
 // player, and a game linked to a recording in the application folder plays through it with the
-// board following the recording.
+// board following the recording. Speech, where it is built, is one output for both its users.
 #include <QDir>
 #include <QtEndian>
 
@@ -90,6 +90,19 @@ TEST(LinkedMedia, ALinkedGamePlaysThroughTheStoresPlayer) {
     EXPECT_EQ(vm.currentPly(), 3);
     EXPECT_FALSE(vm.isPlaying());
     QDir(folder + QStringLiteral("/Audio")).removeRecursively();
+}
+
+TEST(Speech, OneOutputWhereSpeechIsBuiltNoneElsewhere) {
+    StoreHarness h;
+    AppState state(h.dependencies());
+#if VELMORA_HAS_SPEECH
+    ASSERT_NE(state.speechState(), nullptr);
+    EXPECT_EQ(dynamic_cast<QObject*>(state.speechService()), dynamic_cast<QObject*>(state.speechState()));
+    EXPECT_FALSE(state.speechState()->isSpeaking());
+#else
+    EXPECT_EQ(state.speechState(), nullptr);
+    EXPECT_EQ(state.speechService(), nullptr);
+#endif
 }
 
 }  // namespace

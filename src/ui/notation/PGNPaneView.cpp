@@ -319,6 +319,7 @@ void registerNotationPaneView(workspace::PaneViewRegistry& registry, GameViewMod
     auto settings = std::make_shared<AppStateNotationSettings>(appState);
     registry.registerView(QStringLiteral("pgn"), [&viewModel, &appState, settings](const workspace::PaneViewRequest&) -> QWidget* {
         auto* view = new PGNPaneView(viewModel, appState, *settings);
+        view->model().setSpeechService(appState.speechService());
         view->setProperty("velmoraSettingsOwner", QVariant::fromValue(static_cast<void*>(settings.get())));
         return view;
     });
