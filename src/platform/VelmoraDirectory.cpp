@@ -110,6 +110,13 @@ bool migrateFromApplicationSupportIfNeeded(const QString& root, FolderError* err
             ++skipped;
             continue;
         }
+        // The single-instance socket (and any other FIFO or socket) belongs to the running process
+        // and cannot be copied: reporting it as a failed copy on every first start would be noise.
+        if (!item.isSymLink() && !item.isDir() && !item.isFile()) {
+            VLOG_DEBUG(Log::Category::App, QStringLiteral("[MIGRATION] Skipping %1 - not a file or folder").arg(name));
+            ++skipped;
+            continue;
+        }
         QString copyError;
         if (copyRecursively(item.filePath(), destination, &copyError)) {
             VLOG_DEBUG(Log::Category::App, QStringLiteral("[MIGRATION] ✓ Copied ") + name);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@ TEST(AppFolders, FirstCreationBuildsTreeAndMigratesOldFolder) {
     home.touch(".local/share/Velmora/instance.pid", "42");
     home.touch(".local/share/Velmora/Databases/old.pgn", "[Event \"x\"]");
     home.touch(".local/share/Velmora/.hidden", "h");
+    // The running instance's socket is not a file to copy.
+    QLocalServer socket;
+    ASSERT_TRUE(socket.listen(home.sub(".local/share/Velmora/instance.sock")));
 
     std::vector<std::string> debug;
     applyDebugLoggingSetting(true);
@@ -43,7 +47,7 @@ TEST(AppFolders, FirstCreationBuildsTreeAndMigratesOldFolder) {
     EXPECT_EQ(childNames(*root), expected) << "hidden items are not copied";
     EXPECT_TRUE(QFileInfo::exists(*root + "/Databases/old.pgn"));
     const bool summary = std::any_of(debug.begin(), debug.end(), [](const std::string& m) {
-        return m.find("[MIGRATION] Complete: 3 items migrated, 0 skipped, 0 errors") != std::string::npos;
+        return m.find("[MIGRATION] Complete: 3 items migrated, 1 skipped, 0 errors") != std::string::npos;
     });
     EXPECT_TRUE(summary);
     EXPECT_TRUE(QFileInfo::exists(home.sub(".local/share/Velmora/instance.pid"))) << "the old folder is left alone";
