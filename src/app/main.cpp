@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
 
     auto window = createMainWindowApplication();
     DeveloperBootstrap::run();
+    // The self-verification run is not part of this build: say so rather than pass silently.
+    if (QApplication::arguments().contains(QString::fromLatin1(LaunchArguments::verify)))
+        VLOG_ERROR(Log::Category::App, "[AppDelegate] --verify: no self-verification in this build; starting normally");
     session.attachMainWindow(*window);
     StartupProbe::attachFromEnvironment(*window->window); // start-up benchmark only
     window->window->resize(1600, 1000);
