@@ -59,6 +59,7 @@ LinkedMediaPlayer::~LinkedMediaPlayer() {
 void LinkedMediaPlayer::load(const std::string& mediaPath) {
     VLOG_DEBUG(Log::Category::UI, QStringLiteral("[Video] Load URL: ") + fileName(mediaPath));
     currentPath_ = mediaPath;
+    startedByBoard_ = false;
     errorMessage_.reset();
     pendingSeek_.reset();
     loadManifest(mediaPath);
@@ -90,6 +91,7 @@ void LinkedMediaPlayer::prepareBoard() {
 void LinkedMediaPlayer::playLinkedMedia(const std::string& mediaPath, int startAtPly, const std::optional<Uuid>& variationId) {
     if (!currentPath_ || !samePath(*currentPath_, mediaPath)) load(mediaPath);
     else if (!timeline_) loadManifest(mediaPath);
+    startedByBoard_ = true;
     if (timeline_)
         if (const std::optional<MediaSyncCue> cue = timeline_->cueForPly(startAtPly, variationId)) {
             // Just past the start: at the start itself the cue ending there is still the one shown.
@@ -195,7 +197,9 @@ void LinkedMediaPlayer::mirrorIntoGame() {
     GameViewModel* model = gameModel_ ? gameModel_() : nullptr;
     if (!model) return;
     const std::optional<MediaSyncManifest> manifest = timeline_ ? std::optional(timeline_->manifest) : std::nullopt;
-    if (model->playbackSource() == GameViewModel::PlaybackSource::linkedMedia ||
+    // Media the board's play control started stays its playback even when the manifest's game,
+    // loaded in its place, does not name the media.
+    if (startedByBoard_ || model->playbackSource() == GameViewModel::PlaybackSource::linkedMedia ||
         model->associatedMediaMatchesCurrentGame(manifest, currentPath_))
         model->setLinkedMediaPlaying(isPlaying_);
 }

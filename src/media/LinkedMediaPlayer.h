@@ -82,6 +82,7 @@ private:
     std::optional<Uuid> lastSyncedVariationId_;
     std::optional<double> pendingSeek_;
     std::optional<QString> errorMessage_;
+    bool startedByBoard_ = false;  // through playLinkedMedia, since the media was loaded
 };
 
 }  // namespace velmora

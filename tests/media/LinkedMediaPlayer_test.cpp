@@ -112,7 +112,8 @@ struct LinkedGame {
     std::string media;
     std::vector<int> plies;  // shown by the board, in order
 
-    explicit LinkedGame(double cueSeconds = 0.3, bool withManifest = true) {
+    // `sourceGame`: the manifest's copy of the game; none: the game on the board.
+    explicit LinkedGame(double cueSeconds = 0.3, bool withManifest = true, std::optional<ChessGame> sourceGame = std::nullopt) {
         EXPECT_TRUE(folder.isValid());
         const QString path = folder.filePath(QStringLiteral("game.wav"));
         media = path.toStdString();
@@ -125,7 +126,7 @@ struct LinkedGame {
         ChessGame game;
         game.pgn = "[Event \"t\"]\n[VelmoraAudio \"game.wav\"]\n\n1. e4 e5 2. Nf3 Nc6 *";
         vm->loadForPlayback(game);
-        const std::string manifest = manifestJSON(*vm->currentGame(), "game.wav", evenCues(4, cueSeconds)).dump();
+        const std::string manifest = manifestJSON(sourceGame.value_or(*vm->currentGame()), "game.wav", evenCues(4, cueSeconds)).dump();
         // Without a manifest the game model plays by itself; an empty one still links the media.
         EXPECT_TRUE(writeText(path + QStringLiteral(".sync.json"), withManifest ? manifest : std::string("{}")));
         QObject::connect(vm.get(), &GameViewModel::currentPlyChanged, [this] { plies.push_back(vm->currentPly()); });
@@ -151,6 +152,21 @@ TEST(LinkedMediaPlayer, TheBoardFollowsTheCuesAndThePlayControlEndsWithTheMedia)
     EXPECT_TRUE(std::is_sorted(g.plies.begin(), g.plies.end()));
     EXPECT_FALSE(g.vm->isPlaying());
     EXPECT_FALSE(g.vm->playbackSource());
+}
+
+TEST(LinkedMediaPlayer, AManifestOfAnotherGameRecordLoadsThatGameAndStillDrivesThePlayControl) {
+    ChessGame exported;  // the game as it was exported: another record, before the media was linked
+    exported.pgn = "[Event \"t\"]\n\n1. e4 e5 2. Nf3 Nc6 *";
+    LinkedGame g(0.3, true, exported);
+    g.vm->togglePlay();
+    ASSERT_TRUE(g.vm->currentGame());
+    EXPECT_EQ(g.vm->currentGame()->id, exported.id);
+    EXPECT_TRUE(g.player->isPlaying());
+    EXPECT_TRUE(g.vm->isPlaying());
+    EXPECT_EQ(g.vm->playbackSource(), GameViewModel::PlaybackSource::linkedMedia);
+    ASSERT_TRUE(pumpUntil([&] { return !g.player->isPlaying(); }));
+    EXPECT_EQ(g.vm->currentPly(), 4);
+    EXPECT_FALSE(g.vm->isPlaying());
 }
 
 TEST(LinkedMediaPlayer, StartsAtTheCueOfTheShownPlyAndThePlayControlPausesIt) {
