@@ -1,8 +1,6 @@
 // Saved sites and the autofill card: secrets live in the keychain only, a slow or silent keychain
 // never holds up the start, clear-text passwords of older lists stay until the keychain really
 // holds them, and a removed site's password leaves the keychain.
-#include <QElapsedTimer>
-
 #include "AppStateTestSupport.h"
 
 using namespace velmora;
@@ -23,10 +21,9 @@ TEST(BrowserSecrets, ASlowKeychainDoesNotHoldUpTheStartAndTheCardArrivesLater) {
     StoreHarness h;
     h.secretService->latencyMs = 200;  // a blocking start would take over a second
     h.secretService->put(kLegacy, "autofill_card_number", "4111 1111");
-    QElapsedTimer timer;
-    timer.start();
     AppState& state = h.make();
-    EXPECT_LT(timer.elapsed(), 400) << "the keychain is read off the GUI thread";
+    // Each read takes 200 ms: a start that waited for them would come back with the keychain read.
+    EXPECT_FALSE(state.keychainLoaded()) << "the keychain is read off the GUI thread";
     EXPECT_TRUE(state.autofillProfile().cardNumber.isEmpty());
     ASSERT_TRUE(pumpUntil([&] { return state.keychainLoaded(); }));
     EXPECT_EQ(state.autofillProfile().cardNumber, QStringLiteral("4111 1111"));
@@ -41,10 +38,8 @@ TEST(BrowserSecrets, AKeychainThatDoesNotAnswerIsGivenUpForTheSession) {
     StoreHarness h;
     h.keychainTimeoutMs = 1000;
     h.secretService->hang = true;
-    QElapsedTimer timer;
-    timer.start();
     AppState& state = h.make();
-    EXPECT_LT(timer.elapsed(), 400) << "the start does not wait for the keychain's time-out";
+    EXPECT_FALSE(state.keychainLoaded()) << "the start does not wait for the keychain's time-out";
     ASSERT_TRUE(pumpUntil([&] { return state.keychainLoaded(); }, 3000));
     AutofillProfile p = state.autofillProfile();
     p.cardNumber = QStringLiteral("5500");
