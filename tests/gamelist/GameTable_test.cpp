@@ -53,7 +53,9 @@ TEST_F(GameTableTest, StoredWidthsStartColumnsWithinTheirBounds)
     for (const auto& c : cases) {
         const QString key = QString("GameListView.ColumnWidth.") + c.slot;
         defaults.remove(key);
-        if (c.stored.isValid()) ASSERT_TRUE(defaults.setObject(key, c.stored));
+        if (c.stored.isValid()) {
+            ASSERT_TRUE(defaults.setObject(key, c.stored));
+        }
         const auto saved = loadSavedWidths(defaults);
         EXPECT_EQ(initialColumnWidth(gameTableColumns()[size_t(c.column)], saved), c.expected) << c.slot;
     }
