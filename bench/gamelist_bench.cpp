@@ -1,11 +1,12 @@
 // The game table offscreen: from rows handed over to the first paint, and one page of scrolling
 // with its paint, over the 200,809 games of the large PGN file and over a window of 100,000 header
-// stubs of a binary database; a header click on the large file until the sorted rows are painted;
-// and the ECO picker: opened and painted, and one relayout of its 500 chips.
+// stubs of a binary database; a header click and a header search on the large file until the
+// rows are painted; and the ECO picker: opened and painted, and one relayout of its 500 chips.
 #include <QApplication>
 #include <QLayout>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 
 #include <zstd.h>
 
+#include "browser/DatabaseCommand.h"
 #include "browser/DatabaseViewModel.h"
 #include "database/DatabaseService.h"
 #include "database/PGNImportService.h"
@@ -102,6 +104,24 @@ bool settled(const DatabaseViewModel& vm)
 void waitFor(const DatabaseViewModel& vm)
 {
     while (!settled(vm)) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Runs an event loop, as the application does, until the list model has finished its filter and
+// everything it started; the check runs every millisecond. False after a minute.
+bool runUntilFiltered(const DatabaseViewModel& vm)
+{
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    bool done = false;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        done = !vm.isFilterRunning() && settled(vm);
+        if (done || std::chrono::steady_clock::now() > deadline) loop.quit();
+    });
+    check.start(1);
+    loop.exec();
+    return done;
 }
 
 // The list models live until main() ends them, before the application goes.
@@ -224,6 +244,40 @@ void BM_HeaderClickSortLargeFile(benchmark::State& state)
 }
 // White, then Date (each click turns the order round).
 BENCHMARK(BM_HeaderClickSortLargeFile)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The header search submitted ("Carlsen", White wins only) until the table has painted the rows
+// that match, on the large file; the list is reset between runs, untimed.
+void BM_HeaderSearchLargeFile(benchmark::State& state)
+{
+    DatabaseViewModel& vm = largeFile();
+    GameListView view;
+    view.resize(1100, 700);
+    view.show();
+    view.setViewModel(&vm);
+    view.repaint();
+    const QVariantMap payload{{QStringLiteral("whiteName"), QStringLiteral("Carlsen")},
+                              {QStringLiteral("results"), QStringList{QStringLiteral("1-0")}},
+                              {QStringLiteral("requireVariations"), false}};
+    double guiSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadSeconds();
+        vm.filterByHeaders(DatabaseCommand::headerCriteria(payload), HeaderFilterMode::allGames);
+        if (!runUntilFiltered(vm)) {
+            state.SkipWithError("the filter did not finish within a minute");
+            break;
+        }
+        view.tableView()->viewport()->repaint();
+        guiSeconds += threadSeconds() - cpuStart;
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.counters["matched"] = double(view.model()->rowCount());
+        vm.resetFilter();
+        waitFor(vm);
+    }
+    state.counters["gui_ms"] = guiSeconds * 1000 / double(state.iterations());
+}
+BENCHMARK(BM_HeaderSearchLargeFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_OpenECOSheet(benchmark::State& state)
 {
