@@ -1,5 +1,6 @@
 #include "MainWindowTestSupport.h"
 
+#include "ui/database/DatabaseWindow.h"
 #include "ui/mainwindow/BoardStrip.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/workspace/AutoHiddenColumnHandles.h"
@@ -127,6 +128,27 @@ TEST(Sheets, FlagsOpenPlaceholdersAndClearOnClose) {
     w.app->setShowingGameWDLChart(true);
     EXPECT_FALSE(w.app->showingGameWDLChart());
     EXPECT_EQ(w.window->openSheets().size(), 1);
+}
+
+// The start-up request for the database window opens the real window, once: a second request
+// raises the same window; closing it lets the next request make a new one.
+TEST(DatabaseWindow, OpensOnceAsAWindowOfItsOwn) {
+    Window w;
+    QWidget* first = w.window->openDatabaseWindow();
+    ASSERT_TRUE(qobject_cast<DatabaseWindow*>(first));
+    EXPECT_TRUE(first->isWindow());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(static_cast<DatabaseWindow*>(first)->isEmbeddedInPane());
+    EXPECT_EQ(w.window->openDatabaseWindow(), first);
+    QPointer<QWidget> closed = first;
+    first->close();
+    spin();
+    EXPECT_TRUE(closed.isNull()) << "a closed window is gone, not hidden";
+    QWidget* again = w.window->openDatabaseWindow();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->isVisible());
+    again->close();
+    spin();
 }
 
 TEST(PaneCards, HidePostsOneCommandAndBoardStripFollowsSetup) {

@@ -633,12 +633,28 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (!hooks.environment) hooks.environment = [](const char* name) { return qEnvironmentVariable(name); };
     if (!hooks.openWindow)
         hooks.openWindow = [this](const QString& id) {
-            if (id == QLatin1String("database")) placeholder(QStringLiteral("Database Browser"), QStringLiteral("The database window"), {});
+            if (id == QLatin1String("database")) openDatabaseWindow();
         };
     if (!hooks.showSettingsWindow) hooks.showSettingsWindow = [this] { showSettings(); };
     auto* task = new StartupTask(app_, UserDefaults::standard(), std::move(hooks), this);
     connect(task, &StartupTask::finished, task, &QObject::deleteLater);
     task->start();
+}
+
+QWidget* MainWindow::openDatabaseWindow() {
+    if (!databaseWindow_) {
+        // A child of the main window: it goes before the application state it reads.
+        auto* w = new DatabaseWindow(app_, std::nullopt, false, {}, this);
+        w->setWindowFlag(Qt::Window);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowTitle(QStringLiteral("Database"));
+        w->resize(1100, 640);
+        databaseWindow_ = w;
+    }
+    databaseWindow_->show();
+    databaseWindow_->raise();
+    databaseWindow_->activateWindow();
+    return databaseWindow_;
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {

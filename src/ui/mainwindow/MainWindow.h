@@ -53,6 +53,8 @@ public:
     QList<QDialog*> openSheets() const;
     // PNG data of the board at a size (the toolbar's board image).
     QByteArray renderBoardPNG(QSize size);
+    // The database window of its own (one; raised when already open).
+    QWidget* openDatabaseWindow();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -95,6 +97,7 @@ private:
     QPointer<QDialog> headerSheet_;
     QPointer<QDialog> videoSheet_;
     QPointer<QObject> paneVisibility_;
+    QPointer<QWidget> databaseWindow_;
     bool appeared_ = false;
 };
 
