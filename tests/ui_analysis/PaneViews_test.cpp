@@ -439,6 +439,60 @@ TEST_F(PaneViewTest, BestMovesPopover) {
     EXPECT_FALSE(view.showsControls());
 }
 
+TEST_F(PaneViewTest, BestMovesStopOnAnEngineMoveTheBoardCannotPlay) {
+    // An engine that answers every "go" with the move given as its argument (one copy per case:
+    // the registry takes one engine per executable).
+    PaneHarness h;
+    auto writeEngine = [&](int n) {
+        const QString script = h.folder.path() + QStringLiteral("/one-answer-engine-%1").arg(n);
+        QFile file(script);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n"
+                   "while read -r line; do\n"
+                   "  case \"$line\" in\n"
+                   "    uci) echo 'id name One Answer'; echo uciok ;;\n"
+                   "    isready) echo readyok ;;\n"
+                   "    go*) echo 'info depth 1 score cp 10 pv e2e4'; echo \"bestmove $1\" ;;\n"
+                   "    quit) exit 0 ;;\n"
+                   "  esac\n"
+                   "done\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return script.toStdString();
+    };
+    const struct {
+        const char* answer;
+        const char* status;
+    } cases[] = {
+        {"e2e", "Stopped: the engine returned no valid move."},
+        {"e2e4q5", "Stopped: the engine returned no valid move."},
+        {"z9e4", "Stopped: the engine returned no valid move."},
+        {"e2e4x", "Stopped: the engine returned no valid move."},
+        {"e7e5", "Not Black to move"},  // the board refuses it with its own text
+    };
+    AnalysisPaneView& pane = h.showPane();
+    ScratchEnginePlaybackView& view = *pane.playbackView();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const EngineConfig engine = h.addEngine(std::string("Answers ") + c.answer, writeEngine(++n), {c.answer});
+        h.app.setAnalysisSelectedEngineID(engine.id);
+        view.openControls();
+        ASSERT_EQ(h.app.boardDisplayMode(), BoardDisplayMode::scratch);
+        const std::string before = h.app.gameViewModel().board().toFEN();
+        view.movesField()->setText("3");
+        view.secondsField()->setText("1");
+        view.startStopButton()->click();
+        ASSERT_TRUE(pumpUntil([&] { return view.playback().isRunning(); }, 10s));
+        ASSERT_TRUE(pumpUntil([&] { return !view.playback().isRunning(); }, 30s));
+        EXPECT_TRUE(view.statusLabel()->text().startsWith(QString::fromLatin1(c.status))) << view.statusLabel()->text().toStdString();
+        EXPECT_EQ(view.playback().completedMoves(), 0);
+        EXPECT_EQ(h.app.gameViewModel().board().toFEN(), before);
+        view.openControls();
+        run(h.service.shutdown());
+    }
+}
+
 TEST_F(PaneViewTest, AskAIPostsTheHeaderRequest) {
     PaneHarness h;
     AnalysisPaneView& pane = h.showPane();
