@@ -9,8 +9,11 @@
 
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <future>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "annotations/PGNCommentEditor.h"
@@ -364,6 +367,71 @@ struct RunState {
     std::stop_source stop;
 };
 
+// Frees the run's spent games on a thread of its own. Their buffers come from the scan workers'
+// malloc arenas, and freeing them on the run's thread made it wait for those arenas' locks
+// while the workers allocated: the in-order commit, which every worker waits on, stalled.
+class GameDisposer {
+public:
+    GameDisposer()
+    {
+        try {
+            thread_ = std::thread([this] { loop(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the games are freed where they are spent.
+        }
+    }
+    ~GameDisposer()
+    {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard g(mutex_);
+            closing_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    GameDisposer(const GameDisposer&) = delete;
+    GameDisposer& operator=(const GameDisposer&) = delete;
+
+    void dispose(std::vector<ImportedGame>&& games)
+    {
+        std::vector<ImportedGame> spent = std::move(games);
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard g(mutex_);
+            // Should it fall behind, the caller frees them itself, so that memory stays bounded.
+            if (queue_.size() < kMaxQueued) {
+                queue_.push_back(std::move(spent));
+                spent.clear();
+            }
+        }
+        wake_.notify_one();
+    }
+
+private:
+    static constexpr size_t kMaxQueued = 64;
+
+    void loop()
+    {
+        std::unique_lock g(mutex_);
+        for (;;) {
+            wake_.wait(g, [this] { return closing_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            std::deque<std::vector<ImportedGame>> taken;
+            taken.swap(queue_);
+            g.unlock();
+            taken.clear();
+            g.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::vector<ImportedGame>> queue_;
+    bool closing_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 QString PGNImportService::skippedGameLogLine(const std::map<std::string, std::string>& headers)
@@ -597,6 +665,7 @@ private:
             Batch& b = inFlight_.front();
             if (!all && inFlight_.size() <= kMaxInFlight && !b.ready()) break;
             finish(b);
+            disposer_.dispose(std::move(b.games));
             inFlight_.pop_front();
         }
     }
@@ -739,6 +808,7 @@ private:
     bool writeFailed_ = false;
     std::vector<int64_t> claimedFingerprints_;
     std::vector<DatabaseService::ImportedBinaryRecord> listed_;
+    GameDisposer disposer_;
 };
 
 }  // namespace
