@@ -1,6 +1,7 @@
 // The sheets as the database window presents them, on the masters sample: what a person fills in
 // and presses reaches the window's list filters, and the table then shows exactly the games meant.
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidgetItem>
 #include <QPushButton>
@@ -151,6 +152,38 @@ TEST_F(SheetsDriveTheWindowTest, HeaderSearchForCarlsenWinningWithWhiteThenReset
     QTest::mouseClick(form->resetButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return size_t(table().rowCount()) == all; }, 60000));
     EXPECT_FALSE(window->viewModel().hasActiveHeaderFilter());
+}
+
+// Picked days are whole calendar days east of UTC too: 2016-01-01 to 2017-12-31 keeps the games
+// of both end days.
+TEST_F(SheetsDriveTheWindowTest, HeaderSearchDateRangeInTokyo)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    const Instant from = makeUTCDate(2016, 1, 1), to = makeUTCDate(2017, 12, 31);
+    const std::set<Uuid> expected = idsOf([&](const ChessGame& g) { return g.date >= from && g.date <= to; });
+    ASSERT_FALSE(expected.empty());
+    ASSERT_FALSE(idsOf([&](const ChessGame& g) { return g.date == from; }).empty());
+    ASSERT_FALSE(idsOf([&](const ChessGame& g) { return g.date == to; }).empty());
+
+    HeaderSearchView* form = present<HeaderSearchView>(Sheet::search);
+    ASSERT_TRUE(form);
+    form->toggle("From date")->setChecked(true);
+    form->dateFromEdit()->setDate(QDate(2016, 1, 1));
+    form->toggle("To date")->setChecked(true);
+    form->dateToEdit()->setDate(QDate(2017, 12, 31));
+    QTest::mouseClick(form->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->viewModel().hasActiveHeaderFilter(); }, 60000));
+    ASSERT_TRUE(quiet());
+    EXPECT_EQ(shownIds(), expected);
+
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }
 
 TEST_F(SheetsDriveTheWindowTest, ECOPickerChipsThenResetFilter)
