@@ -72,3 +72,33 @@ TEST(OpeningFiles, BadInputSaysSoAndKeepsWhatWasOpen) {
 }
 
 } // namespace
+
+namespace {
+
+// Two files opened at once (a drop of two, or a second launch handing one over while the first
+// still loads) open in the order given: the later one ends up shown and heads the recent list,
+// whichever is quicker to read.
+TEST(OpeningFiles, TwoAtOnceOpenInTheOrderGiven) {
+    QTemporaryDir dir;
+    // The first is much larger, so it would finish last if both were read at the same time.
+    QByteArray large;
+    for (int i = 0; i < 3000; ++i)
+        large += "[White \"Big" + QByteArray::number(i) + "\"]\n[Black \"B\"]\n[Result \"*\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n";
+    writeFile(dir.filePath("large.pgn"), large);
+    writeFile(dir.filePath("small.pgn"), "[White \"Small\"]\n[Black \"B\"]\n[Result \"*\"]\n\n1. d4 d5 *\n");
+    Rig rig;
+    FileController::openItem(dir.filePath("large.pgn"), std::nullopt, *rig.app);
+    FileController::openItem(dir.filePath("small.pgn"), std::nullopt, *rig.app);
+    ASSERT_TRUE(waitUntil([&] {
+        return rig.app->recentDatabases().size() >= 2 && rig.app->workingDatabase() &&
+               rig.app->workingDatabase()->filePath.endsWith("small.pgn");
+    }, 20000));
+    spin(50);
+    EXPECT_TRUE(rig.app->workingDatabase()->filePath.endsWith("small.pgn"));
+    EXPECT_TRUE(rig.app->recentDatabases()[0].toLocalFile().endsWith("small.pgn"));
+    EXPECT_TRUE(rig.app->recentDatabases()[1].toLocalFile().endsWith("large.pgn"));
+    ASSERT_TRUE(waitUntil([&] { return rig.game().currentGame().has_value(); }));
+    EXPECT_EQ(rig.game().currentGame()->white, "Small");
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "ui/mainwindow/FileController.h"
 
+#include <deque>
+
 #include "appstate/AppState.h"
 #include "database/DatabaseService.h"
 #include "database/PGNImportService.h"
@@ -31,10 +33,37 @@ void notYet(const QString& path, const QString& what) {
           QStringLiteral("%1 are not part of this build yet.").arg(what));
 }
 
-QCoro::Task<void> openDatabaseTask(QString path, QPointer<AppState> app) {
-    if (!app) co_return;
-    auto opening = openDatabase(path, *app);
-    co_await std::move(opening);
+// Databases open one after another in the order asked for: two files dropped or handed over at
+// once would otherwise race, and the one read first would end up shown and last in the recent list.
+struct PendingOpen {
+    QString path;
+    QPointer<AppState> app;
+};
+std::deque<PendingOpen>& pendingOpens() {
+    static std::deque<PendingOpen> queue;
+    return queue;
+}
+bool& opening() {
+    static bool running = false;
+    return running;
+}
+
+QCoro::Task<void> drainOpens() {
+    opening() = true;
+    while (!pendingOpens().empty()) {
+        const PendingOpen next = pendingOpens().front();
+        pendingOpens().pop_front();
+        if (!next.app) continue;
+        auto task = openDatabase(next.path, *next.app);
+        co_await std::move(task);
+    }
+    opening() = false;
+}
+
+void openDatabaseTask(QString path, QPointer<AppState> app) {
+    if (!app) return;
+    pendingOpens().push_back({std::move(path), std::move(app)});
+    if (!opening()) drainOpens();
 }
 } // namespace
 
