@@ -51,8 +51,10 @@ struct Scene {
         const char* arrows[][2] = {{"c3", "d5"}, {"f3", "e5"}, {"d2", "d3"}, {"e2", "d3"}, {"c4", "d5"}, {"a1", "d1"},
                                    {"h2", "h4"}, {"g2", "g4"}, {"e1", "g1"}, {"b2", "b4"}, {"a2", "a3"}, {"d4", "c5"}};
         int i = 0;
-        for (const auto& a : arrows)
-            game.addUserArrow(sq(a[0]), sq(a[1]), i++ % 2 ? Color::redColor() : Color::greenColor(), i % 3);
+        for (const auto& a : arrows) {
+            game.addUserArrow(sq(a[0]), sq(a[1]), i % 2 ? Color::redColor() : Color::greenColor(), i % 3);
+            ++i;
+        }
         // 30 chips: every legal move of White up to 30, half from the engine, half from books.
         std::vector<BoardMoveOverlay> engine, book;
         int n = 0;
@@ -103,8 +105,9 @@ void reportFrames(benchmark::State& state, std::vector<double>& ms) {
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
 }
 
-// cold: the kept image of the layers under the pieces is dropped before every frame, so every
-// layer is drawn; otherwise each frame is an engine update (new chip values) over kept layers.
+// cold: the kept images (the layers under the pieces, the move lines, the arrows) are dropped
+// before every frame, so every layer is drawn; otherwise each frame is an engine update (new chip
+// values) over kept layers.
 void repaint(benchmark::State& state, Scene& scene, bool cold) {
     QImage image(640, 640, QImage::Format_ARGB32_Premultiplied);
     {

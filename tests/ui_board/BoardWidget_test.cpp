@@ -171,8 +171,9 @@ TEST(BoardWidgetMenu, ActionsPerSquareState) {
     EXPECT_EQ(b.game.squareIcons()[0].text, "12");
     menu.reset(b.widget->buildSquareMenu(sq("e4"), nullptr));
     for (QAction* a : menu->actions())
-        if (a->text() == "Highlight Square")
+        if (a->text() == "Highlight Square") {
             for (QAction* colour : a->menu()->actions()) EXPECT_EQ(colour->isChecked(), colour->text() == "Red");
+        }
 }
 
 TEST(BoardWidgetDrops, OnlyDecodedPiecesInSetUp) {
@@ -271,6 +272,45 @@ TEST(BoardWidgetPaint, MarksArrowsAndChips) {
     EXPECT_GT(chipColor.blue(), chipColor.red() + 60);
     // The legal-move dot on e4.
     EXPECT_FALSE(near(b.pixel(img, b.widget->squareCenterInWidget(sq("e4"))), light, 20));
+}
+
+// The layers kept between paints (the marks under the pieces, the engine's move lines, the
+// arrows) are painted again when what they show changes, at both pixel densities.
+TEST(BoardWidgetPaint, KeptLayersFollowTheirChanges) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        Board b(scale);
+        ASSERT_TRUE(b.game.loadPosition("4k3/8/8/8/8/8/8/4K1N1 w - - 0 1").empty());
+        b.host.update(QStringLiteral("showBestMoveArrows"), [](auto& v) { v.showBestMoveArrows = true; });
+        const QColor light = *b.host.paletteColor(BoardColorRole::boardLightSquare);
+        auto along = [&](const char* from, const char* to, double t) {
+            const QPointF a = b.widget->squareCenterInWidget(sq(from)), c = b.widget->squareCenterInWidget(sq(to));
+            return a + (c - a) * t;
+        };
+        BoardMoveOverlay line;
+        line.from = sq("g1");
+        line.to = sq("f3");
+        line.primaryContent = BoardChipContent::fromCentipawns(20);
+        b.analysis.setOverlays({line});
+        b.game.toggleUserSquare(sq("d5"), Color::redColor());
+        b.game.addUserArrow(sq("a2"), sq("a6"), Color::blueColor(), 0);
+        QImage img = b.grab();
+        // g2 and a4 are light squares, d5 as well.
+        const QPointF onLine = along("g1", "f3", 0.4), onArrow = b.widget->squareCenterInWidget(sq("a4"));
+        EXPECT_FALSE(near(b.pixel(img, onLine), light, 20));
+        EXPECT_FALSE(near(b.pixel(img, onArrow), light, 20));
+        EXPECT_FALSE(near(b.pixel(img, b.corner("d5")), light, 20));
+
+        line.to = sq("h3");
+        b.analysis.setOverlays({line});
+        b.game.toggleUserSquare(sq("d5"), Color::redColor());
+        b.game.addUserArrow(sq("a2"), sq("a6"), Color::blueColor(), 0);
+        img = b.grab();
+        EXPECT_TRUE(near(b.pixel(img, onLine), light));
+        EXPECT_FALSE(near(b.pixel(img, along("g1", "h3", 0.4)), light, 20));
+        EXPECT_TRUE(near(b.pixel(img, onArrow), light));
+        EXPECT_TRUE(near(b.pixel(img, b.corner("d5")), light));
+    }
 }
 
 TEST(BoardWidgetSidePanel, PalettesAndTheSideToMoveIndicator) {

@@ -13,9 +13,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QToolTip>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "boardmodel/ArrowGeometry.h"
@@ -498,6 +501,80 @@ QByteArray BoardWidget::staticLayerKey(double dpr) const {
     return key;
 }
 
+struct BoardWidget::LayerScene {
+    BoardLayout layout;
+    bool flipped = false;
+    double dpr = 1;
+    QImage lightTile, darkTile;
+    QColor light, dark, moveHighlight;
+    std::vector<ChessSquare> previousMove;
+    std::vector<SquareHighlight> highlights;
+    std::vector<ChessSquare> passedPawn;
+    std::optional<ChessSquare> arrowDraftStart;
+    QColor arrowDraftColor;
+    std::vector<BoardMotifSquareOverlay> motifs;
+    std::array<bool, 64> occupied{};
+    std::vector<ChessSquare> importantSquares;
+    const MoveOverlayLayers* layers = nullptr;
+    std::vector<ArrowAnnotation> arrows;
+};
+
+BoardWidget::LayerScene BoardWidget::gatherLayerScene(double dpr, const MoveOverlayLayers& layers, bool underPieces,
+                                                      bool arrows) const {
+    const BoardLayout& l = controller_->layout();
+    const BoardHost& host = controller_->host();
+    const auto& game = controller_->game();
+    const BoardStudyTools& tools = controller_->tools();
+    LayerScene s;
+    s.layout = l;
+    s.flipped = host.isBoardFlipped();
+    s.dpr = dpr;
+    s.layers = &layers;
+    if (arrows) s.arrows = tools.displayedBoardArrows();
+    if (!underPieces) return s;
+    const int tilePixels = int(std::ceil(l.cellW * dpr));
+    if (const auto name = host.lightSquareTexture()) s.lightTile = BoardTextureProvider::shared().tile(*name, tilePixels);
+    if (const auto name = host.darkSquareTexture()) s.darkTile = BoardTextureProvider::shared().tile(*name, tilePixels);
+    s.light = tools.paletteColor(BoardColorRole::boardLightSquare);
+    s.dark = tools.paletteColor(BoardColorRole::boardDarkSquare);
+    s.moveHighlight = tools.paletteColor(BoardColorRole::moveHighlight);
+    s.previousMove = tools.previousMoveSquares();
+    s.highlights = highlightsOutsideIcons(game.squareHighlights(), game.squareIcons());
+    if (const auto& z = controller_->state().passedPawnSquareOverlay) s.passedPawn = z->highlightedSquares;
+    s.arrowDraftStart = controller_->state().mouseArrowStartSquare;
+    if (s.arrowDraftStart)
+        s.arrowDraftColor =
+            toQColor(menuHighlightColor(controller_->state().mouseArrowColorName).value_or(BoardNamedColor::green));
+    s.motifs = currentAnalysisSquareOverlays(tools.motifOverlayInputs(l.cellW, l.cellH));
+    for (int i = 0; i < 64; ++i) s.occupied[size_t(i)] = game.board().piece(ChessSquare(i % 8, i / 8)).has_value();
+    if (host.planShowImportantSquares()) s.importantSquares = sortedImportantSquares(host.planImportantSquares());
+    return s;
+}
+
+namespace {
+
+// Qt's raster engine hands every fill of more than about a hundred spans (most antialiased
+// shapes) to the global thread pool in pieces and waits for them; on a busy machine those
+// hand-offs cost several times the fills. A fill made on a pool thread is not split, so each kept
+// layer is painted whole on a pool thread of its own while the GUI thread waits; a layer that
+// finds no free pool thread is painted here.
+void paintOnPoolThreads(const std::vector<std::function<void()>>& jobs) {
+    QSemaphore done;
+    int started = 0;
+    for (const auto& job : jobs) {
+        if (QThreadPool::globalInstance()->tryStart([&job, &done] {
+                job();
+                done.release();
+            }))
+            ++started;
+        else
+            job();
+    }
+    done.acquire(started);
+}
+
+}  // namespace
+
 void BoardWidget::render(QPainter& p) {
     relayout();
     const BoardLayout& l = controller_->layout();
@@ -505,63 +582,86 @@ void BoardWidget::render(QPainter& p) {
     p.save();
     p.translate(l.leftPanel, 0);
     p.setClipRect(QRectF(0, 0, l.boardSize, l.boardSize));
-    // The layers under the pieces change with the position's marks and study overlays, not with
-    // engine output or a drag: they are kept as one image and drawn again only when they change.
+    // The layers under the pieces change with the position's marks and study overlays, the move
+    // lines with the moves shown, the arrows with the marks; none with a drag or new chip values.
+    // Each is kept as an image and painted again only when what it shows changes.
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const int pixels = int(std::ceil(l.boardSize * dpr));
     const MoveOverlayLayers layers = computeMoveOverlayLayers(controller_->tools().moveOverlayInputs());
     if (pixels > 0) {
+        const QByteArray key = staticLayerKey(dpr);
         // The move lines depend on the moves, not on the values their chips show.
-        QByteArray key = staticLayerKey(dpr);
-        {
-            QDataStream out(&key, QIODevice::Append);
-            for (const auto* list : {&layers.lines, &layers.pieceOptionLines}) {
-                for (const auto& o : *list)
-                    out << o.from.file << o.from.rank << o.to.file << o.to.rank << int(o.source)
+        QByteArray lineKey;
+        QDataStream lineOut(&lineKey, QIODevice::WriteOnly);
+        lineOut << l.boardSize << dpr << controller_->host().isBoardFlipped();
+        for (const auto* list : {&layers.lines, &layers.pieceOptionLines}) {
+            for (const auto& o : *list)
+                lineOut << o.from.file << o.from.rank << o.to.file << o.to.rank << int(o.source)
                         << toQColor(overlayLineColor(o)).rgba() << o.to.file + 8 * o.to.rank;
-                out << -1;
-            }
+            lineOut << -1;
         }
-        if (key != staticLayerKey_ || staticLayer_.width() != pixels) {
-            staticLayer_ = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-            staticLayer_.setDevicePixelRatio(dpr);
-            staticLayer_.fill(Qt::transparent);
-            QPainter layer(&staticLayer_);
-            paintTiles(layer);
-            layer.setRenderHint(QPainter::Antialiasing);
-            paintPreviousMove(layer);
-            paintHighlights(layer);
-            paintPassedPawn(layer);
-            paintMouseArrowDraft(layer);
-            paintMotifOverlays(layer);
-            paintImportantSquares(layer);
-            paintMoveLines(layer, layers);
+        QByteArray arrowKey;
+        QDataStream arrowOut(&arrowKey, QIODevice::WriteOnly);
+        arrowOut << l.boardSize << dpr << controller_->host().isBoardFlipped();
+        for (const auto& a : controller_->tools().displayedBoardArrows())
+            arrowOut << a.from.file << a.from.rank << a.to.file << a.to.rank << toQColor(a.color).rgba() << qint64(a.thin);
+        const bool underStale = key != staticLayerKey_ || staticLayer_.width() != pixels;
+        const bool linesStale = lineKey != lineLayerKey_ || lineLayer_.width() != pixels;
+        const bool arrowsStale = arrowKey != arrowLayerKey_ || arrowLayer_.width() != pixels;
+        if (underStale || linesStale || arrowsStale) {
+            const LayerScene scene = gatherLayerScene(dpr, layers, underStale, arrowsStale);
+            auto fresh = [&](QImage& image) {
+                if (image.width() != pixels || image.devicePixelRatio() != dpr) {
+                    image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(dpr);
+                }
+                image.fill(Qt::transparent);
+            };
+            // Each job paints only its own image from the gathered scene.
+            std::vector<std::function<void()>> jobs;
+            if (underStale) {
+                fresh(staticLayer_);
+                jobs.emplace_back([this, &scene] {
+                    QPainter layer(&staticLayer_);
+                    paintTiles(layer, scene);
+                    layer.setRenderHint(QPainter::Antialiasing);
+                    paintPreviousMove(layer, scene);
+                    paintHighlights(layer, scene);
+                    paintPassedPawn(layer, scene);
+                    paintMouseArrowDraft(layer, scene);
+                    paintMotifOverlays(layer, scene);
+                    paintImportantSquares(layer, scene);
+                });
+            }
+            if (linesStale) {
+                fresh(lineLayer_);
+                jobs.emplace_back([this, &scene] {
+                    QPainter layer(&lineLayer_);
+                    layer.setRenderHint(QPainter::Antialiasing);
+                    paintMoveLines(layer, scene);
+                });
+            }
+            if (arrowsStale) {
+                fresh(arrowLayer_);
+                jobs.emplace_back([this, &scene] {
+                    QPainter layer(&arrowLayer_);
+                    layer.setRenderHint(QPainter::Antialiasing);
+                    paintArrows(layer, scene);
+                });
+            }
+            paintOnPoolThreads(jobs);
             staticLayerKey_ = key;
+            lineLayerKey_ = lineKey;
+            arrowLayerKey_ = arrowKey;
         }
         p.drawImage(QPointF(0, 0), staticLayer_);
+        if (!layers.lines.empty() || !layers.pieceOptionLines.empty()) p.drawImage(QPointF(0, 0), lineLayer_);
     }
     p.setRenderHint(QPainter::Antialiasing);
     paintPieces(p);
     paintComparisons(p);
     paintSquareIcons(p);
-    // Arrows change when the marks change: kept as an image as well.
-    if (pixels > 0) {
-        QByteArray key;
-        QDataStream out(&key, QIODevice::WriteOnly);
-        out << l.boardSize << dpr << controller_->host().isBoardFlipped();
-        for (const auto& a : controller_->tools().displayedBoardArrows())
-            out << a.from.file << a.from.rank << a.to.file << a.to.rank << toQColor(a.color).rgba() << qint64(a.thin);
-        if (key != arrowLayerKey_ || arrowLayer_.width() != pixels) {
-            arrowLayer_ = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-            arrowLayer_.setDevicePixelRatio(dpr);
-            arrowLayer_.fill(Qt::transparent);
-            QPainter layer(&arrowLayer_);
-            layer.setRenderHint(QPainter::Antialiasing);
-            paintArrows(layer);
-            arrowLayerKey_ = key;
-        }
-        if (!controller_->tools().displayedBoardArrows().empty()) p.drawImage(QPointF(0, 0), arrowLayer_);
-    }
+    if (pixels > 0 && !controller_->tools().displayedBoardArrows().empty()) p.drawImage(QPointF(0, 0), arrowLayer_);
     paintDragPiece(p);
     paintChips(p, layers);
     paintPlanOverlay(p);
@@ -573,40 +673,31 @@ void BoardWidget::render(QPainter& p) {
 
 void BoardWidget::invalidateStaticLayer() {
     staticLayerKey_.clear();
+    lineLayerKey_.clear();
     arrowLayerKey_.clear();
 }
 
-void BoardWidget::paintTiles(QPainter& p) {
-    const BoardLayout& l = controller_->layout();
-    const BoardHost& host = controller_->host();
-    const bool flipped = host.isBoardFlipped();
-    const double s = p.device() ? p.device()->devicePixelRatioF() : layoutScale();
-    const auto lightName = host.lightSquareTexture();
-    const auto darkName = host.darkSquareTexture();
-    const QColor light = controller_->tools().paletteColor(BoardColorRole::boardLightSquare);
-    const QColor dark = controller_->tools().paletteColor(BoardColorRole::boardDarkSquare);
+void BoardWidget::paintTiles(QPainter& p, const LayerScene& s) {
+    const BoardLayout& l = s.layout;
     // Edges on whole device pixels, so neighbouring tiles meet without a seam.
-    auto edge = [&](int i) { return std::round(i * l.cellW * s) / s; };
-    const int tilePixels = int(std::ceil(l.cellW * s));
-    QImage lightTile = lightName ? BoardTextureProvider::shared().tile(*lightName, tilePixels) : QImage();
-    QImage darkTile = darkName ? BoardTextureProvider::shared().tile(*darkName, tilePixels) : QImage();
+    auto edge = [&](int i) { return std::round(i * l.cellW * s.dpr) / s.dpr; };
     for (int rank = 0; rank < 8; ++rank)
         for (int file = 0; file < 8; ++file) {
             const bool isLight = (file + rank) % 2 == 1;
-            const BoardCell c = BoardCoordinateMapper::boardToView(file, rank, flipped);
+            const BoardCell c = BoardCoordinateMapper::boardToView(file, rank, s.flipped);
             const QRectF r(QPointF(edge(c.col), edge(c.row)), QPointF(edge(c.col + 1), edge(c.row + 1)));
-            const QImage& tile = isLight ? lightTile : darkTile;
+            const QImage& tile = isLight ? s.lightTile : s.darkTile;
             if (!tile.isNull()) p.drawImage(r, tile);
-            else p.fillRect(r, isLight ? light : dark);
+            else p.fillRect(r, isLight ? s.light : s.dark);
         }
 }
 
-void BoardWidget::paintPreviousMove(QPainter& p) {
-    const BoardLayout& l = controller_->layout();
-    const bool flipped = controller_->host().isBoardFlipped();
-    const QColor c = controller_->tools().paletteColor(BoardColorRole::moveHighlight);
+void BoardWidget::paintPreviousMove(QPainter& p, const LayerScene& s) {
+    const BoardLayout& l = s.layout;
+    const bool flipped = s.flipped;
+    const QColor c = s.moveHighlight;
     const double m = std::min(l.cellW, l.cellH);
-    for (const auto& sq : controller_->tools().previousMoveSquares()) {
+    for (const auto& sq : s.previousMove) {
         if (!sq.isOnBoard()) continue;
         const QRectF r = squareRect(sq, l.cellW, l.cellH, flipped);
         p.fillRect(r, withOpacity(c, 0.16));
@@ -614,23 +705,20 @@ void BoardWidget::paintPreviousMove(QPainter& p) {
     }
 }
 
-void BoardWidget::paintHighlights(QPainter& p) {
-    const BoardLayout& l = controller_->layout();
-    const bool flipped = controller_->host().isBoardFlipped();
-    const auto& game = controller_->game();
-    for (const auto& h : highlightsOutsideIcons(game.squareHighlights(), game.squareIcons())) {
+void BoardWidget::paintHighlights(QPainter& p, const LayerScene& s) {
+    const BoardLayout& l = s.layout;
+    const bool flipped = s.flipped;
+    for (const auto& h : s.highlights) {
         if (!h.square.isOnBoard()) continue;
         p.fillRect(squareRect(h.square, l.cellW, l.cellH, flipped), withOpacity(toQColor(h.color), 0.35));
     }
 }
 
-void BoardWidget::paintPassedPawn(QPainter& p) {
-    const auto& overlay = controller_->state().passedPawnSquareOverlay;
-    if (!overlay) return;
-    const BoardLayout& l = controller_->layout();
-    const bool flipped = controller_->host().isBoardFlipped();
+void BoardWidget::paintPassedPawn(QPainter& p, const LayerScene& s) {
+    const BoardLayout& l = s.layout;
+    const bool flipped = s.flipped;
     const double m = std::min(l.cellW, l.cellH);
-    for (const auto& sq : overlay->highlightedSquares) {
+    for (const auto& sq : s.passedPawn) {
         const QRectF r = squareRect(sq, l.cellW, l.cellH, flipped);
         p.fillRect(r, srgb(0.08, 0.63, 0.98, 0.24));
         p.setPen(QPen(srgb(0.02, 0.45, 0.78, 0.34), std::max(0.018 * m, 1.0)));
@@ -639,13 +727,13 @@ void BoardWidget::paintPassedPawn(QPainter& p) {
     }
 }
 
-void BoardWidget::paintMouseArrowDraft(QPainter& p) {
-    const auto& start = controller_->state().mouseArrowStartSquare;
+void BoardWidget::paintMouseArrowDraft(QPainter& p, const LayerScene& scene) {
+    const auto& start = scene.arrowDraftStart;
     if (!start) return;
-    const BoardLayout& l = controller_->layout();
-    const QRectF r = squareRect(*start, l.cellW, l.cellH, controller_->host().isBoardFlipped());
+    const BoardLayout& l = scene.layout;
+    const QRectF r = squareRect(*start, l.cellW, l.cellH, scene.flipped);
     const double s = std::min(l.cellW, l.cellH);
-    const QColor c = toQColor(menuHighlightColor(controller_->state().mouseArrowColorName).value_or(BoardNamedColor::green));
+    const QColor c = scene.arrowDraftColor;
     QPainterPath path;
     path.addRoundedRect(r, 0.12 * s, 0.12 * s);
     p.fillPath(path, withOpacity(c, 0.16));
@@ -658,12 +746,11 @@ void BoardWidget::paintMouseArrowDraft(QPainter& p) {
     p.fillPath(BoardGlyphs::turnArrow(QRectF(r.center().x() - g / 2, r.center().y() - g / 2, g, g)), withOpacity(c, 0.95));
 }
 
-void BoardWidget::paintMotifOverlays(QPainter& p) {
-    const BoardLayout& l = controller_->layout();
-    const bool flipped = controller_->host().isBoardFlipped();
-    const auto overlays = currentAnalysisSquareOverlays(controller_->tools().motifOverlayInputs(l.cellW, l.cellH));
+void BoardWidget::paintMotifOverlays(QPainter& p, const LayerScene& s) {
+    const BoardLayout& l = s.layout;
+    const bool flipped = s.flipped;
+    const auto& overlays = s.motifs;
     if (overlays.empty()) return;
-    const ChessBoard& board = controller_->game().board();
     const double m = std::min(l.cellW, l.cellH);
     using Region = KeySquare::AnnotationRegion;
     using Style = KeySquare::AnnotationStyle;
@@ -701,7 +788,7 @@ void BoardWidget::paintMotifOverlays(QPainter& p) {
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(insetRect(r, m * 0.18));
         }
-        const bool hasPiece = board.piece(o.square).has_value();
+        const bool hasPiece = o.square.isOnBoard() && s.occupied[size_t(o.square.file + 8 * o.square.rank)];
         if (o.annotationStyle == Style::key || o.annotationStyle == Style::keyConditional) {
             const double pad = hasPiece ? m * 0.08 : m * 0.11;
             double size = hasPiece ? std::max(m * 0.24, 10.0) : std::max(m * 0.33, 10.0);
@@ -739,14 +826,12 @@ void BoardWidget::paintMotifOverlays(QPainter& p) {
     }
 }
 
-void BoardWidget::paintImportantSquares(QPainter& p) {
-    const BoardHost& host = controller_->host();
-    if (!host.planShowImportantSquares()) return;
-    const BoardLayout& l = controller_->layout();
+void BoardWidget::paintImportantSquares(QPainter& p, const LayerScene& s) {
+    const BoardLayout& l = s.layout;
     const double m = std::min(l.cellW, l.cellH);
     const QColor orange = toQColor(BoardNamedColor::orange);
-    for (const auto& sq : sortedImportantSquares(host.planImportantSquares())) {
-        const QRectF r = squareRect(sq, l.cellW, l.cellH, host.isBoardFlipped());
+    for (const auto& sq : s.importantSquares) {
+        const QRectF r = squareRect(sq, l.cellW, l.cellH, s.flipped);
         p.fillRect(r, withOpacity(orange, 0.2));
         p.setPen(QPen(withOpacity(orange, 0.78), std::max(m * 0.06, 1.0)));
         p.setBrush(Qt::NoBrush);
@@ -754,9 +839,10 @@ void BoardWidget::paintImportantSquares(QPainter& p) {
     }
 }
 
-void BoardWidget::paintMoveLines(QPainter& p, const MoveOverlayLayers& layers) {
-    const BoardLayout& l = controller_->layout();
-    const bool flipped = controller_->host().isBoardFlipped();
+void BoardWidget::paintMoveLines(QPainter& p, const LayerScene& s) {
+    const BoardLayout& l = s.layout;
+    const bool flipped = s.flipped;
+    const MoveOverlayLayers& layers = *s.layers;
     OverlayRenderParams params;
     params.cellSize = std::min(l.cellW, l.cellH);
     params.toPoint = [&](ChessSquare s) { return squareCenter(s, l.cellW, l.cellH, flipped); };
@@ -973,14 +1059,14 @@ void BoardWidget::paintSquareIcons(QPainter& p) {
     }
 }
 
-void BoardWidget::paintArrows(QPainter& p) {
-    const BoardLayout& l = controller_->layout();
-    const bool flipped = controller_->host().isBoardFlipped();
+void BoardWidget::paintArrows(QPainter& p, const LayerScene& s) {
+    const BoardLayout& l = s.layout;
+    const bool flipped = s.flipped;
     const double m = std::min(l.cellW, l.cellH);
     // Arrows of one colour are filled as one shape (shafts and heads, non-zero winding), so the
     // translucent colour is laid once where they meet; later colours lie over earlier ones.
     std::vector<std::pair<QColor, QPainterPath>> groups;
-    for (const auto& arrow : controller_->tools().displayedBoardArrows()) {
+    for (const auto& arrow : s.arrows) {
         if (!arrow.from.isOnBoard() || !arrow.to.isOnBoard()) continue;
         const ArrowGeometry g = arrowGeometry(squareCenter(arrow.from, l.cellW, l.cellH, flipped),
                                               squareCenter(arrow.to, l.cellW, l.cellH, flipped), m, arrow.thin);

@@ -48,8 +48,8 @@ public:
     QMenu* buildSquareMenu(ChessSquare square, QWidget* parent);
 
     PromotionPicker* promotionPicker() const;
-    // Drops the kept images of the layers under the pieces and of the arrows (benchmarks of the
-    // full paint).
+    // Drops the kept images of the layers under the pieces, of the move lines and of the arrows
+    // (benchmarks of the full paint).
     void invalidateStaticLayer();
 
     QSize sizeHint() const override { return {560, 520}; }
@@ -90,19 +90,24 @@ private:
     QRectF dragPieceRect() const;
     BoardModifiers modifiersOf(Qt::KeyboardModifiers mods) const;
 
+    // What the kept layers are drawn from, read on the GUI thread; their painting reads nothing
+    // else, so it may run on a pool thread.
+    struct LayerScene;
+    LayerScene gatherLayerScene(double dpr, const MoveOverlayLayers& layers, bool underPieces, bool arrows) const;
+
     // Painting, in layer order.
-    void paintTiles(QPainter& p);
-    void paintPreviousMove(QPainter& p);
-    void paintHighlights(QPainter& p);
-    void paintPassedPawn(QPainter& p);
-    void paintMouseArrowDraft(QPainter& p);
-    void paintMotifOverlays(QPainter& p);
-    void paintImportantSquares(QPainter& p);
-    void paintMoveLines(QPainter& p, const MoveOverlayLayers& layers);
+    static void paintTiles(QPainter& p, const LayerScene& s);
+    static void paintPreviousMove(QPainter& p, const LayerScene& s);
+    static void paintHighlights(QPainter& p, const LayerScene& s);
+    static void paintPassedPawn(QPainter& p, const LayerScene& s);
+    static void paintMouseArrowDraft(QPainter& p, const LayerScene& s);
+    static void paintMotifOverlays(QPainter& p, const LayerScene& s);
+    static void paintImportantSquares(QPainter& p, const LayerScene& s);
+    static void paintMoveLines(QPainter& p, const LayerScene& s);
     void paintPieces(QPainter& p);
     void paintComparisons(QPainter& p);
     void paintSquareIcons(QPainter& p);
-    void paintArrows(QPainter& p);
+    static void paintArrows(QPainter& p, const LayerScene& s);
     void paintDragPiece(QPainter& p);
     void paintChips(QPainter& p, const MoveOverlayLayers& layers);
     void paintPlanOverlay(QPainter& p);
@@ -128,6 +133,8 @@ private:
     PlanOverlayModel planModel_;
     QImage staticLayer_;
     QByteArray staticLayerKey_;
+    QImage lineLayer_;
+    QByteArray lineLayerKey_;
     QImage arrowLayer_;
     QByteArray arrowLayerKey_;
 };
