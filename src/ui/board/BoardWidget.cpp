@@ -557,12 +557,17 @@ namespace {
 // shapes) to the global thread pool in pieces and waits for them; on a busy machine those
 // hand-offs cost several times the fills. A fill made on a pool thread is not split, so each kept
 // layer is painted whole on a pool thread of its own while the GUI thread waits; a layer that
-// finds no free pool thread is painted here.
-void paintOnPoolThreads(const std::vector<std::function<void()>>& jobs) {
+// finds no free pool thread, or has no antialiased shape to split, is painted here.
+struct LayerJob {
+    std::function<void()> paint;
+    bool offThread = true;
+};
+
+void paintOnPoolThreads(const std::vector<LayerJob>& jobs) {
     QSemaphore done;
     int started = 0;
-    for (const auto& job : jobs) {
-        if (QThreadPool::globalInstance()->tryStart([&job, &done] {
+    for (const auto& [job, offThread] : jobs) {
+        if (offThread && QThreadPool::globalInstance()->tryStart([&job, &done] {
                 job();
                 done.release();
             }))
@@ -618,10 +623,13 @@ void BoardWidget::render(QPainter& p) {
                 image.fill(Qt::transparent);
             };
             // Each job paints only its own image from the gathered scene.
-            std::vector<std::function<void()>> jobs;
+            std::vector<LayerJob> jobs;
             if (underStale) {
                 fresh(staticLayer_);
-                jobs.emplace_back([this, &scene] {
+                // The tiles alone are image blits and plain fills: not worth a hand-off.
+                const bool tilesOnly = scene.previousMove.empty() && scene.highlights.empty() && scene.passedPawn.empty() &&
+                                       !scene.arrowDraftStart && scene.motifs.empty() && scene.importantSquares.empty();
+                jobs.push_back({[this, &scene] {
                     QPainter layer(&staticLayer_);
                     paintTiles(layer, scene);
                     layer.setRenderHint(QPainter::Antialiasing);
@@ -631,23 +639,23 @@ void BoardWidget::render(QPainter& p) {
                     paintMouseArrowDraft(layer, scene);
                     paintMotifOverlays(layer, scene);
                     paintImportantSquares(layer, scene);
-                });
+                }, !tilesOnly});
             }
             if (linesStale) {
                 fresh(lineLayer_);
-                jobs.emplace_back([this, &scene] {
+                jobs.push_back({[this, &scene] {
                     QPainter layer(&lineLayer_);
                     layer.setRenderHint(QPainter::Antialiasing);
                     paintMoveLines(layer, scene);
-                });
+                }, !layers.lines.empty() || !layers.pieceOptionLines.empty()});
             }
             if (arrowsStale) {
                 fresh(arrowLayer_);
-                jobs.emplace_back([this, &scene] {
+                jobs.push_back({[this, &scene] {
                     QPainter layer(&arrowLayer_);
                     layer.setRenderHint(QPainter::Antialiasing);
                     paintArrows(layer, scene);
-                });
+                }, !scene.arrows.empty()});
             }
             paintOnPoolThreads(jobs);
             staticLayerKey_ = key;
