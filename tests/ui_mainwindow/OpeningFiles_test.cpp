@@ -1,9 +1,11 @@
 #include "MainWindowTestSupport.h"
 
+#include "support/TaskRunner.h"
 #include "ui/mainwindow/FileController.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -99,6 +101,95 @@ TEST(OpeningFiles, TwoAtOnceOpenInTheOrderGiven) {
     EXPECT_TRUE(rig.app->recentDatabases()[1].toLocalFile().endsWith("large.pgn"));
     ASSERT_TRUE(waitUntil([&] { return rig.game().currentGame().has_value(); }));
     EXPECT_EQ(rig.game().currentGame()->white, "Small");
+}
+
+} // namespace
+
+namespace {
+
+// A PGN chosen in the open panel over 20 MiB asks whether to convert it first; "Convert and Open"
+// writes the binary database beside it (asking before replacing one) and opens that instead.
+TEST(OpeningFiles, LargePGNFromThePanelAsksAndConvertsBesideIt) {
+    QTemporaryDir dir;
+    const QString large = dir.filePath("huge.pgn");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(20 * 1024 * 1024 + 1024 * 100)); // 20.1 MB, read only for its size
+    }
+    const QString small = dir.filePath("club.pgn");
+    writeFile(small, "[White \"Club\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 1-0\n\n"
+                     "[White \"Second\"]\n[Black \"B\"]\n[Result \"*\"]\n\n1. d4 d5 *\n");
+
+    struct Answered {
+        std::vector<DialogSeams::AlertRequest> shown;
+        std::vector<int> answers;
+        Answered() {
+            DialogSeams::setAlertHandler([this](const DialogSeams::AlertRequest& r) {
+                shown.push_back(r);
+                const int a = answers.empty() ? -1 : answers.front();
+                if (!answers.empty()) answers.erase(answers.begin());
+                return a;
+            });
+        }
+        ~Answered() { DialogSeams::setAlertHandler(nullptr); }
+    };
+
+    Rig rig;
+    {
+        Answered alerts;
+        alerts.answers = {2}; // Cancel
+        FileController::openChosenFile(large, *rig.app);
+        spin(20);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].messageText, QStringLiteral("Large PGN (20.1 MB)"));
+        EXPECT_EQ(alerts.shown[0].buttons, (QStringList{"Convert and Open", "Open As PGN", "Cancel"}));
+        EXPECT_FALSE(rig.app->workingDatabase());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("huge.vmrdb")));
+    }
+    {
+        Answered alerts; // a small PGN opens without a question
+        FileController::openChosenFile(small, *rig.app);
+        ASSERT_TRUE(waitUntil([&] { return rig.app->workingDatabase().has_value(); }));
+        EXPECT_TRUE(alerts.shown.empty());
+    }
+    const QString target = dir.filePath("club.vmrdb");
+    {
+        Answered alerts;
+        const bool opened = testsupport::runTask(FileController::convertAndOpen(small, rig.app.get()),
+                                                 [](auto&, const bool& done) { return waitUntil([&] { return done; }, 30000); });
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(alerts.shown.empty());
+        ASSERT_TRUE(QFileInfo::exists(target));
+        ASSERT_TRUE(rig.app->workingDatabase());
+        EXPECT_TRUE(rig.app->workingDatabase()->filePath.endsWith("club.vmrdb"));
+        ASSERT_TRUE(waitUntil([&] { return rig.game().currentGame().has_value(); }));
+        EXPECT_EQ(rig.game().currentGame()->white, "Club");
+    }
+    const QByteArray before = [&] { QFile f(target); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    {
+        Answered alerts;
+        alerts.answers = {1}; // an existing target, not replaced
+        const bool opened = testsupport::runTask(FileController::convertAndOpen(small, rig.app.get()),
+                                                 [](auto&, const bool& done) { return waitUntil([&] { return done; }, 30000); });
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].messageText, QStringLiteral("Replace Existing File?"));
+        EXPECT_EQ(alerts.shown[0].informativeText, QStringLiteral("club.vmrdb already exists. Do you want to replace it?"));
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
+    {
+        Answered alerts; // a source that does not read: the alert says so and nothing is written
+        QFile::remove(dir.filePath("gone.pgn"));
+        const bool opened = testsupport::runTask(FileController::convertAndOpen(dir.filePath("gone.pgn"), rig.app.get()),
+                                                 [](auto&, const bool& done) { return waitUntil([&] { return done; }, 30000); });
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].messageText, QStringLiteral("Conversion Failed"));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("gone.vmrdb")));
+    }
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <deque>
 
 #include "appstate/AppState.h"
+#include "database/DatabaseConversionService.h"
 #include "database/DatabaseService.h"
+#include "lifecycle/FileOpenerTable.h"
 #include "database/PGNImportService.h"
 #include "platform/Log.h"
 #include "platform/ServiceStandIns.h"
@@ -13,6 +15,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
 
 namespace velmora::FileController {
 
@@ -164,7 +169,56 @@ void openFileDialog(AppState& appState) {
     const auto chosen = OpenPanelPresenter::shared().presentOpenPanel(types, false, false, true, std::nullopt,
                                                                      FileDialogPurpose::generalOpen);
     if (!chosen || chosen->isEmpty()) return;
-    openItem(chosen->front(), std::nullopt, appState);
+    openChosenFile(chosen->front(), appState);
+}
+
+void openChosenFile(const QString& path, AppState& appState) {
+    const QFileInfo info(path);
+    if (info.suffix().toLower() == QLatin1String("pgn") && FileOpenerTable::isLargePGN(info.size())) {
+        DialogSeams::AlertRequest request;
+        request.icon = QMessageBox::Information;
+        request.messageText = FileOpenerTable::largePGNMessage(info.size());
+        request.informativeText = QStringLiteral("Would you like to convert this PGN to a binary database for faster opening?");
+        request.buttons = {QStringLiteral("Convert and Open"), QStringLiteral("Open As PGN"), QStringLiteral("Cancel")};
+        const int choice = DialogSeams::showAlert(request);
+        if (choice == 0) {
+            convertAndOpen(path, QPointer<AppState>(&appState));
+            return;
+        }
+        if (choice != 1) return;
+    }
+    openItem(path, std::nullopt, appState);
+}
+
+QCoro::Task<bool> convertAndOpen(QString pgnPath, QPointer<AppState> app) {
+    const QString target = FileOpenerTable::conversionTarget(pgnPath);
+    if (QFileInfo::exists(target)) {
+        DialogSeams::AlertRequest request;
+        request.icon = QMessageBox::Warning;
+        request.messageText = QStringLiteral("Replace Existing File?");
+        request.informativeText = QFileInfo(target).fileName() + QStringLiteral(" already exists. Do you want to replace it?");
+        request.buttons = {QStringLiteral("Replace"), QStringLiteral("Cancel")};
+        if (DialogSeams::showAlert(request) != 0) co_return false;
+    }
+    // The writer replaces the target only once the new file is complete.
+    QFuture<QString> work = QtConcurrent::run([pgnPath, target]() -> QString {
+        try {
+            DatabaseConversionService::convertFiles(pgnPath, DatabaseFormat::standardPGN, target, DatabaseFormat::compactBinary);
+            return {};
+        } catch (const std::exception& error) {
+            const QString text = QString::fromUtf8(error.what());
+            return text.isEmpty() ? QStringLiteral("The conversion failed.") : text;
+        }
+    });
+    const QString error = co_await work;
+    if (!error.isEmpty()) {
+        VLOG_ERROR(Cat::App, QStringLiteral("[FileController] Conversion of %1 failed: %2").arg(pgnPath, error));
+        alert(QMessageBox::Critical, QStringLiteral("Conversion Failed"), error);
+        co_return false;
+    }
+    if (!app) co_return false;
+    auto opening = openDatabase(target, *app);
+    co_return co_await std::move(opening);
 }
 
 } // namespace velmora::FileController

@@ -3,6 +3,7 @@
 // database and show their first game; PGN text becomes a "Clipboard-" database; file kinds whose
 // panes this build does not have yet are named in a message. Failures are shown, never swallowed.
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,11 @@ QCoro::Task<bool> openDatabase(QString path, AppState& appState);
 bool openPGNText(const QString& text, AppState& appState);
 // The open panel for every supported kind; the chosen file is opened by its kind.
 void openFileDialog(AppState& appState);
+// A file chosen in the open panel: a PGN over 20 MiB asks first whether to convert it to a binary
+// database beside it ("Convert and Open", "Open As PGN", "Cancel").
+void openChosenFile(const QString& path, AppState& appState);
+// Converts a PGN to the binary database beside it (asking before replacing one) and opens that.
+QCoro::Task<bool> convertAndOpen(QString pgnPath, QPointer<AppState> app);
 // The extensions the open panel offers.
 const QStringList& supportedExtensions();
 
