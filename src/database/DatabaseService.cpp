@@ -13,6 +13,7 @@
 #include "chess/GameMetadata.h"
 #include "database/DatabaseBackupService.h"
 #include "database/DatabaseModificationTracker.h"
+#include "database/DatabaseServiceDetail.h"
 #include "dbformat/Fingerprinter.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -447,6 +448,22 @@ void DatabaseService::deleteGameWithId(int64_t id)
         deleted.insert(QStringLiteral("reason"), QStringLiteral("Game deleted from database"));
         postGameNotification(NotificationName::gameDeleted, deleted);
     }
+}
+
+void DatabaseService::adoptStableIds(std::unordered_map<int64_t, Uuid>&& ids)
+{
+    // Nodes are moved, not made anew, into whichever map is larger.
+    if (ids.size() >= stableIdToUuidMap_.size()) {
+        ids.merge(stableIdToUuidMap_);  // keys both hold keep the new id
+        discardInBackground(std::exchange(stableIdToUuidMap_, std::move(ids)));
+        return;
+    }
+    stableIdToUuidMap_.reserve(stableIdToUuidMap_.size() + ids.size());
+    stableIdToUuidMap_.merge(ids);
+    // Left behind: keys both held (a window shown again leaves all of them). Mostly the same id.
+    for (const auto& [sid, uuid] : ids)
+        if (Uuid& known = stableIdToUuidMap_.find(sid)->second; known != uuid) known = uuid;
+    discardInBackground(std::move(ids));
 }
 
 void DatabaseService::noteDroppedGames(const QString& path, const FileStamp& stamp, const std::vector<ChessGame>& games,

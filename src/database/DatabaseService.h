@@ -249,6 +249,8 @@ private:
     QCoro::Task<std::vector<ChessGame>> loadGamesFromBinaryStubs(QString path, std::shared_ptr<FileLoadActivity> activity,
                                                                  std::stop_token stop);
     std::vector<ChessGame>& listFor(const QString& key) { return gamesByDatabase_[key]; }
+    // Takes in a load's stable ids (made off the GUI thread); they win over ids already known.
+    void adoptStableIds(std::unordered_map<int64_t, Uuid>&& ids);
     void bumpGeneration(const QString& key) { ++generation_[key]; }
     uint64_t generation(const QString& key) const;
     // Every per-database store of `from` goes to `to` (a database whose file moved).
@@ -262,13 +264,14 @@ private:
     std::vector<ChessGame> holdBinaryChangesAside(const QString& key);
     // A listing of file records with the unsaved changes applied: deleted records left out,
     // edited ones shown as edited.
-    void applyBinaryChanges(const QString& key, BinaryStubListing& listing);
+    // True when it changed the listing.
+    bool applyBinaryChanges(const QString& key, BinaryStubListing& listing);
     int64_t recordFingerprint(const QString& key, bool binary, const ChessGame& game) const;
     FingerprintSet fingerprintSetOf(const QString& key, bool binary, const std::vector<ChessGame>& games) const;
     ChessGame gameForInsertion(const ChessGame& game, const QString& databaseKey) const;
-    // Stores a listing of file records; returns how many games it put into the list (at the front
-    // when it replaces the list, at the end when it adds to it).
-    size_t storeBinaryListing(const QString& key, BinaryStubListing&& listing, bool replace);
+    // Stores a listing of file records; returns a copy of the games it put into the list (at the
+    // front when it replaces the list, at the end when it adds to it).
+    std::vector<ChessGame> storeBinaryListing(const QString& key, BinaryStubListing&& listing, bool replace);
     std::optional<ChessDatabase> firstDatabaseNamed(const QString& name) const;
     std::optional<ChessDatabase> findByResolvedPath(const QString& resolvedPath) const;
     ChessDatabase createImportedDatabase();

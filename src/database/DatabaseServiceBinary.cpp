@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include "database/BackgroundJob.h"
+#include "database/DatabaseServiceDetail.h"
 #include "dbformat/BinaryDatabaseReader.h"
 #include "dbformat/Fingerprinter.h"
 #include "pgn/PGNPlayback.h"
@@ -16,12 +17,14 @@ namespace velmora {
 struct BinaryStubListing {
     std::vector<ChessGame> stubs;
     std::unordered_map<Uuid, int64_t> stubIdToIndex;
-    std::vector<std::pair<int64_t, Uuid>> stableIdToStubId;
+    std::unordered_map<int64_t, Uuid> stableIdToStubId;
     std::unordered_map<int64_t, int64_t> stableIdToIndex;
     std::unordered_map<Uuid, int64_t> stubFingerprints;
     FingerprintSet fingerprints;
     int64_t totalCount = 0;
     int64_t start = 0;
+    // A copy of the stubs for the caller, made with them off the GUI thread.
+    std::vector<ChessGame> handed;
 };
 
 namespace {
@@ -37,6 +40,7 @@ void addRecords(const QString& key, const std::vector<BinaryGameRecord>& records
                 FileLoadActivity* activity, const std::stop_token& stop, BinaryStubListing& listing)
 {
     listing.stubs.reserve(listing.stubs.size() + records.size());
+    listing.stableIdToStubId.reserve(listing.stableIdToStubId.size() + records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         throwIfCancelled(stop);
         if (activity && i % 256 == 0) activity->markProgress();
@@ -47,7 +51,7 @@ void addRecords(const QString& key, const std::vector<BinaryGameRecord>& records
         const int64_t sid = DatabaseService::stableId(stubId);
         const int64_t fp = storedFingerprint(record, stub);
         listing.stubIdToIndex[stubId] = r;
-        listing.stableIdToStubId.emplace_back(sid, stubId);
+        listing.stableIdToStubId.insert_or_assign(sid, stubId);
         listing.stableIdToIndex[sid] = r;
         listing.stubFingerprints[stubId] = fp;
         listing.fingerprints.insert(fp);
@@ -104,10 +108,10 @@ std::vector<ChessGame> DatabaseService::holdBinaryChangesAside(const QString& ke
     return added;
 }
 
-void DatabaseService::applyBinaryChanges(const QString& key, BinaryStubListing& listing)
+bool DatabaseService::applyBinaryChanges(const QString& key, BinaryStubListing& listing)
 {
     const auto found = binaryChanges_.find(key);
-    if (found == binaryChanges_.end() || (found->second.heldAside.empty() && found->second.deleted.empty())) return;
+    if (found == binaryChanges_.end() || (found->second.heldAside.empty() && found->second.deleted.empty())) return false;
     BinaryChanges& changes = found->second;
     std::vector<ChessGame> shown;
     shown.reserve(listing.stubs.size());
@@ -136,7 +140,7 @@ void DatabaseService::applyBinaryChanges(const QString& key, BinaryStubListing& 
             listing.stubIdToIndex.erase(r);
             listing.stubIdToIndex[edited.id] = record;
             listing.stableIdToIndex[stableId(edited.id)] = record;
-            listing.stableIdToStubId.emplace_back(stableId(edited.id), edited.id);
+            listing.stableIdToStubId.insert_or_assign(stableId(edited.id), edited.id);
             if (const auto fp = listing.stubFingerprints.find(stub.id); fp != listing.stubFingerprints.end())
                 listing.stubFingerprints[edited.id] = fp->second;
         }
@@ -150,23 +154,25 @@ void DatabaseService::applyBinaryChanges(const QString& key, BinaryStubListing& 
                                         ? fp->second
                                         : recordFingerprint(key, true, g));
     }
+    return true;
 }
 
-size_t DatabaseService::storeBinaryListing(const QString& key, BinaryStubListing&& listing, bool replace)
+std::vector<ChessGame> DatabaseService::storeBinaryListing(const QString& key, BinaryStubListing&& listing, bool replace)
 {
     // A list about to be replaced may hold unsaved work: edits go aside, additions stay listed.
     std::vector<ChessGame> added = replace ? holdBinaryChangesAside(key) : std::vector<ChessGame>{};
-    applyBinaryChanges(key, listing);
-    const size_t shown = listing.stubs.size();
-    for (const auto& [sid, uuid] : listing.stableIdToStubId) stableIdToUuidMap_[sid] = uuid;
+    // The copy made with the stubs is stale once unsaved changes were applied to them.
+    if (applyBinaryChanges(key, listing)) listing.handed = listing.stubs;
+    adoptStableIds(std::move(listing.stableIdToStubId));
     auto& byStub = binaryIndexMapByDatabase_[key];
     auto& byStable = stableIdToBinaryIndexMapByDatabase_[key];
     auto& stubFps = stubFingerprintsByDatabase_[key];
     if (replace) {
-        byStub = std::move(listing.stubIdToIndex);
-        byStable = std::move(listing.stableIdToIndex);
-        gamesByDatabase_[key] = std::move(listing.stubs);
-        fingerprintsByDatabase_[key] = std::move(listing.fingerprints);
+        // What the listing replaces is freed off the GUI thread.
+        discardInBackground(std::exchange(byStub, std::move(listing.stubIdToIndex)));
+        discardInBackground(std::exchange(byStable, std::move(listing.stableIdToIndex)));
+        discardInBackground(std::exchange(gamesByDatabase_[key], std::move(listing.stubs)));
+        discardInBackground(std::exchange(fingerprintsByDatabase_[key], std::move(listing.fingerprints)));
     } else {
         for (const auto& [id, r] : listing.stubIdToIndex) byStub[id] = r;
         for (const auto& [sid, r] : listing.stableIdToIndex) byStable[sid] = r;
@@ -175,7 +181,10 @@ size_t DatabaseService::storeBinaryListing(const QString& key, BinaryStubListing
                     std::make_move_iterator(listing.stubs.end()));
         fingerprintsByDatabase_[key].merge(listing.fingerprints);
     }
-    for (const auto& [id, fp] : listing.stubFingerprints) stubFps[id] = fp;
+    if (stubFps.empty())
+        stubFps = std::move(listing.stubFingerprints);
+    else
+        for (const auto& [id, fp] : listing.stubFingerprints) stubFps[id] = fp;
     if (!added.empty()) {
         auto& list = gamesByDatabase_[key];
         auto& fps = fingerprintsByDatabase_[key];
@@ -186,7 +195,7 @@ size_t DatabaseService::storeBinaryListing(const QString& key, BinaryStubListing
     }
     bumpGeneration(key);
     pgnStableIdCache_.erase(key);
-    return shown;
+    return std::move(listing.handed);
 }
 
 QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromBinaryStubs(QString path,
@@ -207,17 +216,19 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromBinaryStubs(QS
             if (raw) raw->setPhase("Indexing binary games");
             addRecords(key, records, 0, raw, stop, *out);
             out->totalCount = reader.gameCount();
+            out->handed = out->stubs;
             return out;
         };
-    auto task_job1 = runInBackground(std::move(job1), stop);
+    auto task_job1 = runInBackgroundMoved(std::move(job1), stop);
     auto listing = co_await std::move(task_job1);
     // Copies on purpose: co_return of a non-const lvalue would move the stored list out.
     if (auto it = gamesByDatabase_.find(key); it != gamesByDatabase_.end() && !it->second.empty()) {
         std::vector<ChessGame> held = it->second;
         co_return held;
     }
-    storeBinaryListing(key, std::move(*listing), true);
-    std::vector<ChessGame> stored = gamesByDatabase_[key];
+    std::vector<ChessGame> stored = storeBinaryListing(key, std::move(*listing), true);
+    // Games added in memory stay at the end of the list; only then is the copy made here.
+    if (const auto& list = gamesByDatabase_[key]; stored.size() != list.size()) stored = list;
     co_return stored;
 }
 
@@ -248,19 +259,19 @@ QCoro::Task<DatabaseService::StubWindow> DatabaseService::loadBinaryGameStubsWin
         const int64_t start = std::clamp<int64_t>(offset, 0, total - 1);
         out->start = start;
         addRecords(k, reader.loadGameRecords(start, rangeEnd(start, effective, total)), start, nullptr, {}, *out);
+        out->handed = out->stubs;
         return out;
     };
-    auto task_job2 = runInBackground(std::move(job2));
+    auto task_job2 = runInBackgroundMoved(std::move(job2));
     auto listing = co_await std::move(task_job2);
     StubWindow window;
     window.totalCount = listing->totalCount;
     window.start = listing->totalCount == 0 ? 0 : listing->start;
     // The records the window covers, also when some of them were deleted in memory.
     window.end = window.start + int64_t(listing->stubs.size());
-    stubFingerprintsByDatabase_[k].clear();
-    const size_t shown = storeBinaryListing(k, std::move(*listing), true);
-    const auto& list = gamesByDatabase_[k];
-    window.games.assign(list.begin(), list.begin() + ptrdiff_t(shown));
+    discardInBackground(std::exchange(stubFingerprintsByDatabase_[k], {}));
+    // The shown games lead the list; games added in memory follow them.
+    window.games = storeBinaryListing(k, std::move(*listing), true);
     co_return window;
 }
 
@@ -281,17 +292,16 @@ QCoro::Task<DatabaseService::StubBatch> DatabaseService::appendBinaryGameStubs(C
         if (start >= total) return out;
         const int64_t end = rangeEnd(start, std::clamp<int64_t>(limit, 1, 100'000), total);
         addRecords(k, reader.loadGameRecords(start, end), start, nullptr, {}, *out);
+        out->handed = out->stubs;
         return out;
     };
-    auto task_job3 = runInBackground(std::move(job3));
+    auto task_job3 = runInBackgroundMoved(std::move(job3));
     auto listing = co_await std::move(task_job3);
     StubBatch batch;
     batch.totalCount = listing->totalCount;
     batch.end = listing->totalCount == 0 ? 0 : listing->start + int64_t(listing->stubs.size());
     if (!listing->stubs.empty()) {
-        const size_t shown = storeBinaryListing(k, std::move(*listing), false);
-        const auto& list = gamesByDatabase_[k];
-        batch.newGames.assign(list.end() - ptrdiff_t(shown), list.end());
+        batch.newGames = storeBinaryListing(k, std::move(*listing), false);
     }
     co_return batch;
 }
@@ -361,7 +371,7 @@ QCoro::Task<std::optional<ChessGame>> DatabaseService::loadFullGameFromBinaryIfA
             BinaryDatabaseReader reader(path.toStdString());
             return fullBinaryGame(reader.loadGame(reader.loadGameRecord(at)), stubId);
         };
-        auto task_job4 = runInBackground(std::move(job4));
+        auto task_job4 = runInBackgroundMoved(std::move(job4));
         full = co_await std::move(task_job4);
         // A save that rewrote the file meanwhile moved the record: what was read may be another game.
         const std::optional<int64_t> now = recordOf();
@@ -423,7 +433,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadOpponentPreparationGame
         }
         return out;
     };
-    auto task_job5 = runInBackground(std::move(job5));
+    auto task_job5 = runInBackgroundMoved(std::move(job5));
     co_return co_await std::move(task_job5);
 }
 
@@ -481,7 +491,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::gamesWithIds(std::set<int64
                 }
                 return out;
             };
-            auto task_job6 = runInBackground(std::move(job6));
+            auto task_job6 = runInBackgroundMoved(std::move(job6));
             result = co_await std::move(task_job6);
         } catch (const std::exception& e) {
             VLOG_ERROR(Log::Category::Service,

@@ -1,5 +1,6 @@
 // Putting games into a database without duplicating games it already holds.
 #include "database/DatabaseService.h"
+#include "database/DatabaseServiceDetail.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,7 +116,7 @@ QCoro::Task<bool> DatabaseService::primeFingerprintSet(ChessDatabase database, D
                     if (!QFileInfo::exists(path)) return {};
                     return readIndexFingerprints(path, stop);
                 };
-            auto task_job1 = runInBackground(std::move(job1), stop);
+            auto task_job1 = runInBackgroundMoved(std::move(job1), stop);
             stored = co_await std::move(task_job1);
         } catch (const std::exception&) {
             co_return false;
@@ -137,7 +138,7 @@ QCoro::Task<bool> DatabaseService::primeFingerprintSet(ChessDatabase database, D
                     for (const auto& g : *shared) out.insert(Fingerprinter::fingerprint(g, strategy));
                     return out;
                 };
-                auto task_job2 = runInBackground(std::move(job2));
+                auto task_job2 = runInBackgroundMoved(std::move(job2));
                 set = co_await std::move(task_job2);
             } catch (const std::exception&) {
                 co_return false;
@@ -163,7 +164,7 @@ QCoro::Task<bool> DatabaseService::primeFingerprintSet(ChessDatabase database, D
                     const FileStamp stamp = FileStamp::of(path);
                     return Read{readPGNFile(path, false, stop, strategy, true), stamp};
                 };
-            auto task_job3 = runInBackground(std::move(job3), stop);
+            auto task_job3 = runInBackgroundMoved(std::move(job3), stop);
             read = co_await std::move(task_job3);
         } catch (const std::exception&) {
             // Read only in part (or not at all): neither the list nor the set may claim the file.
@@ -328,7 +329,7 @@ QCoro::Task<void> DatabaseService::importPGN(QString path)
         // The games join another database: one whose moves are not in memory is left out.
         return readPGNFile(path, true, {}, std::nullopt, false);
     };
-    auto task_job4 = runInBackground(std::move(job4));
+    auto task_job4 = runInBackgroundMoved(std::move(job4));
     PGNRecords read = co_await std::move(task_job4);
     for (const auto& g : read.games) stableIdToUuidMap_[stableId(g.id)] = g.id;
     if (databases_.empty()) createImportedDatabase();
@@ -466,7 +467,7 @@ QCoro::Task<DatabaseService::ImportCounts> DatabaseService::importDatabaseReplac
         (void)co_await std::move(existing);
     }
     auto keysJob = [source, binary] { return sourceKeysOf(*source, binary); };
-    auto keysTask = runInBackground(std::move(keysJob));
+    auto keysTask = runInBackgroundMoved(std::move(keysJob));
     const std::vector<SourceKey> sourceKeys = co_await std::move(keysTask);
 
     ImportTarget target;
@@ -487,7 +488,7 @@ QCoro::Task<DatabaseService::ImportCounts> DatabaseService::importDatabaseReplac
             auto viewJob = [path = database.filePath, k, skip = std::move(skip), sourceKeys] {
                 return readBinaryFileView(path, k, skip, sourceKeys, {});
             };
-            auto viewTask = runInBackground(std::move(viewJob));
+            auto viewTask = runInBackgroundMoved(std::move(viewJob));
             BinaryFileView view = co_await std::move(viewTask);
             if (generation(k) != startGeneration && attempt < 2) continue;  // the list changed meanwhile
             target.unlisted = std::move(view.stubs);

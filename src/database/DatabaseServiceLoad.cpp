@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "database/BackgroundJob.h"
+#include "database/DatabaseServiceDetail.h"
 #include "database/PGNImportService.h"
 #include "database/PGNRecordReader.h"
 #include "dbformat/Fingerprinter.h"
@@ -79,7 +80,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
             if (auto found = PathResolver::resolveFilePath(recordPath, true)) return *found;
             throw DatabaseError(DatabaseError::Kind::notFound, recordPath);
         };
-    auto task_job1 = runInBackground(std::move(job1), stop);
+    auto task_job1 = runInBackgroundMoved(std::move(job1), stop);
     const QString resolvedPath = co_await std::move(task_job1);
 
     if (auto now = snapshotGames(database); !now.empty() || hasUnsavedChanges(database)) co_return now;
@@ -100,7 +101,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
     }
 
     auto job2 = [resolvedPath] { return QFileInfo::exists(resolvedPath); };
-    auto task_job2 = runInBackground(std::move(job2), stop);
+    auto task_job2 = runInBackgroundMoved(std::move(job2), stop);
     const bool exists = co_await std::move(task_job2);
     if (!exists) co_return snapshotGames(database);
 
@@ -139,13 +140,16 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
         out.records = readPGNRecords(std::move(source), options, raw, stop);
         return out;
     };
-    auto task_job3 = runInBackground(std::move(job3), stop);
+    auto task_job3 = runInBackgroundMoved(std::move(job3), stop);
     auto parsed = std::make_shared<Parsed>(co_await std::move(task_job3));
 
     setPhase(activity.get(), "Indexing PGN games");
     struct Indexed {
-        std::vector<std::pair<int64_t, Uuid>> ids;
+        std::unordered_map<int64_t, Uuid> ids;
         FingerprintSet fingerprints;
+        // The service's own copy of the list, made here: copying a few hundred thousand games
+        // on the GUI thread stalls it for a good part of a second.
+        std::vector<ChessGame> stored;
     };
     auto job4 = [parsed, raw, stop, keep] {
             Indexed out;
@@ -154,25 +158,31 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGames(ChessDatabase dat
             for (size_t i = 0; i < games.size(); ++i) {
                 throwIfCancelled(stop);
                 if (i % 256 == 0) markProgress(raw);
-                out.ids.emplace_back(stableId(games[i].id), games[i].id);
+                out.ids.insert_or_assign(stableId(games[i].id), games[i].id);
                 out.fingerprints.insert(parsed->records.fingerprints[i]);
             }
+            throwIfCancelled(stop);
+            out.stored = games;
             return out;
         };
-    auto task_job4 = runInBackground(std::move(job4), stop);
+    auto task_job4 = runInBackgroundMoved(std::move(job4), stop);
     Indexed indexed = co_await std::move(task_job4);
 
-    if (auto now = snapshotGames(database); !now.empty() || hasUnsavedChanges(database) || generation(k) != startGeneration)
+    if (auto now = snapshotGames(database); !now.empty() || hasUnsavedChanges(database) || generation(k) != startGeneration) {
+        discardInBackground(std::move(indexed.stored));
+        discardInBackground(std::move(parsed->records.games));
         co_return now;
-    for (const auto& [sid, uuid] : indexed.ids) stableIdToUuidMap_[sid] = uuid;
-    const std::vector<ChessGame>& games = parsed->records.games;
+    }
+    adoptStableIds(std::move(indexed.ids));
+    std::vector<ChessGame>& games = parsed->records.games;
     noteDroppedGames(resolvedPath, parsed->stamp, games, parsed->records.dropped);
-    gamesByDatabase_[k] = games;
+    discardInBackground(std::exchange(gamesByDatabase_[k], std::move(indexed.stored)));
     wholeLists_.insert(k);
     fingerprintsByDatabase_[k] = std::move(indexed.fingerprints);
     bumpGeneration(k);
     pgnStableIdCache_.erase(k);
-    co_return games;
+    // The parsed games are the caller's: the service keeps the copy made above.
+    co_return std::move(games);
 }
 
 QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromPGN(QString path, std::stop_token stop)
@@ -190,7 +200,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromPGN(QString pa
         options.keepDropped = false;
         return readPGNRecords(std::move(source), options, nullptr, stop).games;
     };
-    auto task_job5 = runInBackground(std::move(job5), stop);
+    auto task_job5 = runInBackgroundMoved(std::move(job5), stop);
     co_return co_await std::move(task_job5);
 }
 
@@ -198,7 +208,7 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::loadGamesFromSource(QString
 {
     if (isBinaryDatabasePath(path)) {
         auto job6 = [path, stop] { return loadGamesFromBinary(path, stop); };
-        auto task_job6 = runInBackground(std::move(job6), stop);
+        auto task_job6 = runInBackgroundMoved(std::move(job6), stop);
         co_return co_await std::move(task_job6);
     }
     auto pgn = loadGamesFromPGN(path, stop);
@@ -216,11 +226,12 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::reparseFromDisk(ChessDataba
         FingerprintSet fingerprints;
         std::vector<DroppedMovetext> dropped;
         FileStamp stamp;
+        std::vector<ChessGame> stored;  // the service's copy, made off the GUI thread
     };
     if (isBinaryDatabase(database)) {
         // The binary form is never parsed as PGN text: list its stubs afresh instead.
         auto job7 = [path] { return QFileInfo::exists(path); };
-        auto task_job7 = runInBackground(std::move(job7));
+        auto task_job7 = runInBackgroundMoved(std::move(job7));
         const bool exists = co_await std::move(task_job7);
         if (!exists) co_return std::vector<ChessGame>{};
         if (generation(k) != startGeneration) co_return snapshotGames(database);
@@ -262,23 +273,26 @@ QCoro::Task<std::vector<ChessGame>> DatabaseService::reparseFromDisk(ChessDataba
         out.games = std::move(records.games);
         out.fingerprints.insert(records.fingerprints.begin(), records.fingerprints.end());
         out.dropped = std::move(records.dropped);
+        out.stored = out.games;
         return out;
     };
-    auto task_job8 = runInBackground(std::move(job8));
+    auto task_job8 = runInBackgroundMoved(std::move(job8));
     Parsed parsed = co_await std::move(task_job8);
     if (!parsed.exists) co_return std::vector<ChessGame>{};
     if (generation(k) != startGeneration) {
         // An edit arrived while the file was read; it is newer than the file.
+        discardInBackground(std::move(parsed.stored));
+        discardInBackground(std::move(parsed.games));
         co_return snapshotGames(database);
     }
     for (const auto& g : parsed.games) stableIdToUuidMap_[stableId(g.id)] = g.id;
     noteDroppedGames(path, parsed.stamp, parsed.games, parsed.dropped);
-    gamesByDatabase_[k] = parsed.games;
+    discardInBackground(std::exchange(gamesByDatabase_[k], std::move(parsed.stored)));
     wholeLists_.insert(k);
     fingerprintsByDatabase_[k] = std::move(parsed.fingerprints);
     bumpGeneration(k);
     pgnStableIdCache_.erase(k);
-    co_return parsed.games;
+    co_return std::move(parsed.games);
 }
 
 QCoro::Task<std::vector<DatabaseGameRow>> DatabaseService::loadAllGameRows()
@@ -297,7 +311,7 @@ QCoro::Task<std::vector<DatabaseGameRow>> DatabaseService::loadAllGameRows()
         }
         return rows;
     };
-    auto task_job9 = runInBackground(std::move(job9));
+    auto task_job9 = runInBackgroundMoved(std::move(job9));
     co_return co_await std::move(task_job9);
 }
 

@@ -1,5 +1,6 @@
 // Opening databases: path check, lookup by path or name, registration with the file's metadata.
 #include "database/DatabaseService.h"
+#include "database/DatabaseServiceDetail.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -207,7 +208,7 @@ QCoro::Task<ChessDatabase> DatabaseService::openDatabase(QString path, std::shar
             removeStaleWriteTemporaries(path.toStdString());
             return standardizedResolvedPath(path);
         };
-    auto task_job1 = runInBackground(std::move(job1), stop);
+    auto task_job1 = runInBackgroundMoved(std::move(job1), stop);
     const QString resolved = co_await std::move(task_job1);
 
     if (auto found = findByResolvedPath(resolved)) {
@@ -220,7 +221,7 @@ QCoro::Task<ChessDatabase> DatabaseService::openDatabase(QString path, std::shar
         setPhase(activity.get(), "Reading database metadata");
         FileLoadActivity* raw = activity.get();
         auto job2 = [path, raw, stop] { return readDatabaseMetadata(path, raw, stop); };
-        auto task_job2 = runInBackground(std::move(job2), stop);
+        auto task_job2 = runInBackgroundMoved(std::move(job2), stop);
         co_return co_await std::move(task_job2);
     };
     auto registerNew = [this, &resolved](const ChessDatabase& record) -> ChessDatabase {
@@ -242,7 +243,7 @@ QCoro::Task<ChessDatabase> DatabaseService::openDatabase(QString path, std::shar
         // Only a file that is gone has moved; another file of the same name is another database.
         const QString oldPath = named->filePath;
         auto job3 = [oldPath] { return QFileInfo::exists(oldPath); };
-        auto task_job3 = runInBackground(std::move(job3), stop);
+        auto task_job3 = runInBackgroundMoved(std::move(job3), stop);
         const bool oldStillThere = co_await std::move(task_job3);
         if (oldStillThere) named.reset();
     }

@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 #include "database/DatabaseConversionService.h"
@@ -214,6 +215,59 @@ TEST_F(DatabaseBinaryTest, FullGameNeverReplacesAnEditedGame)
     EXPECT_EQ(result->pgn, edited.pgn);
     EXPECT_EQ(service().games(db)[2].pgn, edited.pgn);
     EXPECT_EQ(service().games(db)[2].white, "Edited");
+}
+
+// Windows and batches hand back exactly the games they put into the list, also when unsaved work
+// changes what a window shows: an edited record, a deleted one, and a game added in memory (which
+// stays at the end of every list and is no window's).
+TEST_F(DatabaseBinaryTest, WindowsHandBackTheGamesTheyListWithUnsavedWork)
+{
+    const ChessDatabase db = openBinary(30);
+    const auto stubs = run(service().loadGames(db));
+    ChessGame edited = stubs[2];
+    edited.white = "Edited";
+    service().updateGameInMemory(edited, db);
+    service().deleteGame(stubs[4].id, db);
+    const ChessGame added = PGNImportService::parseGames(pgnGame("Added", "Black", "2020.05.06", "1-0", "1. e4 e5")).at(0);
+    service().saveGame(added, db);
+
+    struct Step {
+        int64_t offset;
+        int64_t limit;
+        bool append;
+        std::vector<int> records;  // the records handed back, in order
+    };
+    const std::vector<Step> steps = {
+        {10, 10, false, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+        {0, 10, false, {0, 1, 2, 3, 5, 6, 7, 8, 9}},
+        {10, 5, true, {10, 11, 12, 13, 14}},
+        {20, 10, false, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
+        {0, 5, false, {0, 1, 2, 3}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.offset);
+        std::vector<ChessGame> handed;
+        if (step.append)
+            handed = run(service().appendBinaryGameStubs(db, step.offset, step.limit)).newGames;
+        else
+            handed = run(service().loadBinaryGameStubsWindow(db, step.offset, step.limit)).games;
+        ASSERT_EQ(handed.size(), step.records.size());
+        const auto list = service().games(db);
+        EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const ChessGame& g) { return g.id == added.id; }), 1);
+        if (!step.append) EXPECT_EQ(list.back().id, added.id);
+        // What was handed back is the part of the list the step filled, game for game.
+        const size_t from = step.append ? list.size() - handed.size() : 0;
+        ASSERT_GE(list.size(), from + handed.size());
+        for (size_t i = 0; i < handed.size(); ++i) {
+            const int r = step.records[i];
+            EXPECT_EQ(handed[i].id, stubs[size_t(r)].id);
+            EXPECT_EQ(handed[i].white, r == 2 ? std::string("Edited") : stubs[size_t(r)].white);
+            EXPECT_EQ(list[from + i].id, handed[i].id);
+            EXPECT_EQ(list[from + i].white, handed[i].white);
+            EXPECT_EQ(service().uuidForStableId(DatabaseService::stableId(handed[i].id)), handed[i].id);
+        }
+    }
+    EXPECT_TRUE(service().hasUnsavedChanges(db));
 }
 
 // A header that claims more games than the file holds: every way into the file fails at once
