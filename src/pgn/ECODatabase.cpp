@@ -114,7 +114,7 @@ std::filesystem::path ECODatabase::dataDirectory() {
             if (hasECO(dir / rel)) return (dir / rel).lexically_normal();
     }
     // Builds run from the source tree find the data next to the sources.
-    const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path() / "../../data";
+    const std::filesystem::path source = VELMORA_SOURCE_DATA_DIR;
     if (hasECO(source)) return source.lexically_normal();
     return {};
 }
