@@ -55,6 +55,13 @@ TEST_F(PaneStockfishTest, GoShowsThreeLinesFromWhitesSideAndStopShowsGoAtOnce) {
     EXPECT_EQ(pane.goStopButton()->text(), "Go") << "before the engine answered";
     ASSERT_TRUE(pumpUntil([&] { return !h.service.isAnalyzing(); }, 10s));
     EXPECT_EQ(pane.goStopButton()->text(), "Go");
+    // The stop finishes on the driver's next poll after the engine's bestmove: let it end before
+    // the engine goes away with the test.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto& driver = h.analysis->driver();
+        return !driver || driver->state().kind() != UCIEngineState::Kind::stopping;
+    }, 10s));
+    pumpUntil([] { return false; }, 100ms);
 }
 
 TEST_F(PaneStockfishTest, AnotherEngineChosenAfterStopIsLaunchedOnce) {
