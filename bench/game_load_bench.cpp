@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
-#include <zstd.h>
+#include "BenchData.h"
 
 #include <atomic>
 #include <fstream>
@@ -20,33 +20,10 @@ using namespace velmora;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string unzstd(const std::string& packed) {
-    std::string out;
-    ZSTD_DStream* ds = ZSTD_createDStream();
-    ZSTD_initDStream(ds);
-    std::vector<char> buf(ZSTD_DStreamOutSize());
-    ZSTD_inBuffer input{packed.data(), packed.size(), 0};
-    while (input.pos < input.size) {
-        ZSTD_outBuffer output{buf.data(), buf.size(), 0};
-        const size_t rc = ZSTD_decompressStream(ds, &output, &input);
-        if (ZSTD_isError(rc)) throw std::runtime_error(ZSTD_getErrorName(rc));
-        out.append(buf.data(), output.pos);
-    }
-    ZSTD_freeDStream(ds);
-    return out;
-}
-
 // The longest game text of the TCEC superfinals (engine comments on every move).
 const std::string& heaviestTCECGame() {
     static const std::string game = [] {
-        const std::string all = unzstd(readFile(std::string(VELMORA_TESTDATA) + "/pgn/large/tcec-superfinals-s4-s13.pgn.zst"));
+        const std::string all = benchdata::unzstd(benchdata::readFile(std::string(VELMORA_TESTDATA) + "/pgn/large/tcec-superfinals-s4-s13.pgn.zst"));
         std::string best;
         for (size_t start = all.find("[Event "); start != std::string::npos;) {
             const size_t next = all.find("\n[Event ", start + 1);

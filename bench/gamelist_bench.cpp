@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include <zstd.h>
+#include "BenchData.h"
 
 #include "browser/DatabaseCommand.h"
 #include "browser/DatabaseViewModel.h"
@@ -47,20 +47,7 @@ QString largePGN()
     static QString path;
     if (!path.isEmpty()) return path;
     path = scratch().filePath("masters-players-a-k.pgn");
-    std::ifstream in(VELMORA_TESTDATA "/pgn/large/masters-players-a-k.pgn.zst", std::ios::binary);
-    std::vector<char> packed((std::istreambuf_iterator<char>(in)), {});
-    std::ofstream out(path.toStdString(), std::ios::binary);
-    ZSTD_DStream* ds = ZSTD_createDStream();
-    ZSTD_initDStream(ds);
-    std::vector<char> buf(ZSTD_DStreamOutSize());
-    ZSTD_inBuffer input{packed.data(), packed.size(), 0};
-    while (input.pos < input.size) {
-        ZSTD_outBuffer output{buf.data(), buf.size(), 0};
-        const size_t rc = ZSTD_decompressStream(ds, &output, &input);
-        if (ZSTD_isError(rc)) throw std::runtime_error(ZSTD_getErrorName(rc));
-        out.write(buf.data(), std::streamsize(output.pos));
-    }
-    ZSTD_freeDStream(ds);
+    benchdata::unpackFile(benchdata::kLargePGNPacked, path.toStdString());
     return path;
 }
 

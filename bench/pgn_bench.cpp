@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <zstd.h>
+#include "BenchData.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,25 +23,7 @@ using namespace velmora;
 
 namespace {
 
-std::string decompress(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    std::string packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ZSTD_DStream* ds = ZSTD_createDStream();
-    ZSTD_initDStream(ds);
-    std::string out;
-    std::vector<char> buf(ZSTD_DStreamOutSize());
-    ZSTD_inBuffer input{packed.data(), packed.size(), 0};
-    while (input.pos < input.size) {
-        ZSTD_outBuffer output{buf.data(), buf.size(), 0};
-        const size_t rc = ZSTD_decompressStream(ds, &output, &input);
-        if (ZSTD_isError(rc)) throw std::runtime_error(ZSTD_getErrorName(rc));
-        out.append(buf.data(), output.pos);
-    }
-    ZSTD_freeDStream(ds);
-    return out;
-}
+std::string decompress(const std::string& path) { return benchdata::unzstd(benchdata::readFile(path)); }
 
 const std::string& largeFile()
 {

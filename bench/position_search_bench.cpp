@@ -14,7 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <sys/resource.h>
-#include <zstd.h>
+#include "BenchData.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,19 +57,7 @@ QString largePGN() {
     if (!path.isEmpty()) return path;
     if (const char* given = std::getenv("POSITION_SEARCH_PGN")) return path = QString::fromLocal8Bit(given);
     path = scratch().filePath("large.pgn");
-    std::ifstream in(VELMORA_TESTDATA "/pgn/large/masters-players-a-k.pgn.zst", std::ios::binary);
-    std::vector<char> packed((std::istreambuf_iterator<char>(in)), {});
-    std::ofstream out(path.toStdString(), std::ios::binary);
-    ZSTD_DStream* ds = ZSTD_createDStream();
-    ZSTD_initDStream(ds);
-    std::vector<char> buf(ZSTD_DStreamOutSize());
-    ZSTD_inBuffer input{packed.data(), packed.size(), 0};
-    while (input.pos < input.size) {
-        ZSTD_outBuffer output{buf.data(), buf.size(), 0};
-        if (ZSTD_isError(ZSTD_decompressStream(ds, &output, &input))) break;
-        out.write(buf.data(), std::streamsize(output.pos));
-    }
-    ZSTD_freeDStream(ds);
+    benchdata::unpackFile(benchdata::kLargePGNPacked, path.toStdString());
     return path;
 }
 
