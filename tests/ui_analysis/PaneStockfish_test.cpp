@@ -92,20 +92,7 @@ TEST_F(PaneStockfishTest, AnotherEngineChosenAfterStopIsLaunchedOnce) {
 
 TEST_F(PaneStockfishTest, BestMovesLeaveTheActiveGameByteIdentical) {
     PaneHarness h;
-    const QString path = h.store.home() + "/games.pgn";
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Event \"x\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n");
-    file.close();
-    ChessDatabase database;
-    database.name = "Games";
-    database.filePath = path;
-    ChessGame game;
-    game.white = "A";
-    game.black = "B";
-    game.pgn = "1. e4 e5 2. Nf3 Nc6 *";
-    h.app.loadGameAsActive(game, database);
-    h.app.jumpActiveGameToPly(4);
+    h.loadActiveGame("1. e4 e5 2. Nf3 Nc6 *", 4);
     const std::string before = h.app.activeGame()->toJSON().dump();
     h.addStockfish();
     AnalysisPaneView& pane = h.showPane();

@@ -3,6 +3,7 @@
 // engine of the test's own; the engine is Stockfish or the fake engine, in real time.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -114,6 +115,23 @@ public:
         pane->show();
         pumpFor(std::chrono::milliseconds(50));
         return *pane;
+    }
+    // An active game "A" vs "B" of a "Games" database on disk, shown at a ply.
+    void loadActiveGame(const std::string& movetext, int ply) {
+        const QString path = store.home() + "/games.pgn";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Event \"x\"]\n\n") + QByteArray::fromStdString(movetext) + "\n");
+        file.close();
+        ChessDatabase database;
+        database.name = "Games";
+        database.filePath = path;
+        ChessGame game;
+        game.white = "A";
+        game.black = "B";
+        game.pgn = movetext;
+        app.loadGameAsActive(game, database);
+        app.jumpActiveGameToPly(ply);
     }
     QImage grab(const char* name) {
         QApplication::processEvents();

@@ -390,20 +390,7 @@ TEST_F(PaneViewTest, BestMovesPopover) {
     EXPECT_FALSE(view.showsControls());
 
     // From the active game: the board moves to the scratch game at the same position.
-    const QString path = h.store.home() + "/games.pgn";
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[Event \"x\"]\n\n1. e4 e5 2. Nf3 *\n");
-    file.close();
-    ChessDatabase database;
-    database.name = "Games";
-    database.filePath = path;
-    ChessGame game;
-    game.white = "A";
-    game.black = "B";
-    game.pgn = "1. e4 e5 2. Nf3 *";
-    h.app.loadGameAsActive(game, database);
-    h.app.jumpActiveGameToPly(3);
+    h.loadActiveGame("1. e4 e5 2. Nf3 *", 3);
     ASSERT_EQ(h.app.boardDisplayMode(), BoardDisplayMode::active);
     const std::string before = h.app.activeGame()->toJSON().dump();
     const std::string shown = h.app.gameViewModel().board().toFEN();
