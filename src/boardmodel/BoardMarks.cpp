@@ -99,7 +99,7 @@ std::optional<std::string> normalizedIconText(const QString& text) {
     const auto ucs = t.toUcs4();
     if (ucs.isEmpty()) return std::nullopt;
     const auto cut = ucs.mid(0, 4);
-    return QString::fromUcs4(cut.constData(), cut.size()).toStdString();
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(cut.constData()), cut.size()).toStdString();
 }
 
 std::optional<Color> firstHighlightColor(const std::vector<SquareHighlight>& highlights, ChessSquare square) {

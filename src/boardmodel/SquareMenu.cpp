@@ -39,7 +39,7 @@ std::optional<QString> promptAnswer(const std::optional<QString>& fieldText) {
     const QString t = fieldText->trimmed();
     if (t.isEmpty()) return std::nullopt;
     const auto ucs = t.toUcs4().mid(0, 4);
-    return QString::fromUcs4(ucs.constData(), ucs.size());
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(ucs.constData()), ucs.size());
 }
 
 std::vector<SquareMenuItem> buildSquareMenu(const SquareMenuState& s) {

@@ -404,12 +404,6 @@ bool containsMoveScopedTag(const std::string& s) {
            low.find("[%aierror]") != std::string::npos;
 }
 
-std::string joinWith(const std::vector<std::string>& list, const char* separator) {
-    std::string out;
-    for (const auto& s : list) out += (out.empty() ? "" : separator) + s;
-    return out;
-}
-
 }  // namespace
 
 std::optional<ChessGame> PGNPaneModel::annotatedGame() const {

@@ -125,7 +125,7 @@ PlanPieceSelectionSheet::PlanPieceSelectionSheet(std::vector<PlanSelectablePiece
     }
     static const std::pair<const char*, const char*> types[] = {{"Pawns", "pawn"},     {"Knights", "knight"}, {"Bishops", "bishop"},
                                                                 {"Rooks", "rook"},     {"Queens", "queen"},   {"Kings", "king"}};
-    for (const QString color : {QStringLiteral("white"), QStringLiteral("black")}) {
+    for (const QString& color : {QStringLiteral("white"), QStringLiteral("black")}) {
         QVBoxLayout* s = section(color == QLatin1String("white") ? QStringLiteral("White") : QStringLiteral("Black"));
         auto* all = new QHBoxLayout;
         buttons(all, [color] { postPlanPieceSelection(QStringLiteral("select"), color, std::nullopt); },
